@@ -1,0 +1,47 @@
+#include "tv/platform/installation_settings.h"
+
+#include <charconv>
+
+namespace tv::platform {
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ReadSettingBytes(std::string_view name, size_t size) {
+    auto text = ReadInstallationSetting(name);
+    if (!text || text->size() != 2 * size) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) {
+        int hi = HexDigit((*text)[2 * i]);
+        int lo = HexDigit((*text)[2 * i + 1]);
+        if (hi < 0 || lo < 0) {
+            return std::nullopt;
+        }
+        bytes[i] = uint8_t(hi << 4 | lo);
+    }
+    return bytes;
+}
+
+std::optional<uint32_t> ReadSettingNumber(std::string_view name) {
+    auto text = ReadInstallationSetting(name);
+    if (!text || text->empty()) {
+        return std::nullopt;
+    }
+    uint32_t value = 0;
+    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace tv::platform

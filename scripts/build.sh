@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds one preset: scripts/build.sh linux|win64|win32|bench|fuzz
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="$1"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"
