@@ -1,6 +1,6 @@
 #include <openssl/err.h>
 
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
