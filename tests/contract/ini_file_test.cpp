@@ -33,7 +33,6 @@ const char* const kProductIni =
     "dup=second\r\n"
     "tabs=\tt\t\r\n"
     "long=abcdefghij\r\n"
-    "jp=\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\r\n"
     "[ other ]\r\n"
     "x=other\r\n"
     "[Options]\r\n"
@@ -88,7 +87,6 @@ TEST_F(IniFileTest, StringsFollowThePrivateProfileRules) {
         {"options", "comment", "DEF"},
         {"options", "dup", "first"},
         {"options", "tabs", "t"},
-        {"options", "jp", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
         {"options", "onlylater", "DEF"},  // only the first section of a name counts
         {"options", "pre", "DEF"},
         {"other", "x", "other"},
@@ -108,11 +106,25 @@ TEST_F(IniFileTest, BufferSizeCutsValueAndDefault) {
     EXPECT_EQ(ReadIniString(path_, "options", "long", "", 11), "abcdefghij");
     EXPECT_EQ(ReadIniString(path_, "options", "long", "", 1), "");
     EXPECT_EQ(ReadIniString(path_, "options", "long", "", 0), "");
-    EXPECT_EQ(ReadIniString(path_, "options", "jp", "", 3), "\xE6\x97\xA5\xE6\x9C\xAC");
     EXPECT_EQ(ReadIniString(path_, "options", "missing", "defaultlong", 4), "def");
     // The 16-character buffer of the disconnect setting holds 15 characters.
     EXPECT_EQ(ReadIniString(path_, "options", "missing", "0123456789abcdefXYZ", 16),
               "0123456789abcde");
+}
+
+// Windows reads an INI file without a byte-order mark in the ANSI code page; the simulated
+// machine reads UTF-8 and measures the buffer in UTF-16 units all the same.
+TEST(SimulatedIniFileTest, TextIsUtf8) {
+    if (!contract::SimulatedMachine()) {
+        GTEST_SKIP() << "INI text of the simulated machine";
+    }
+    const std::string path = JoinPath(contract::TestFolder(), "jp.ini");
+    std::ofstream(path, std::ios::binary)
+        << "\xEF\xBB\xBF[options]\njp=\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\nface=\xF0\x9F\x98\x80x\n";
+    EXPECT_EQ(ReadIniString(path, "options", "jp", "", 16), "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");
+    EXPECT_EQ(ReadIniString(path, "options", "jp", "", 3), "\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(ReadIniString(path, "options", "face", "", 4), "\xF0\x9F\x98\x80x");
+    EXPECT_EQ(ReadIniString(path, "options", "face", "", 2), "");  // a pair is never split
 }
 
 TEST_F(IniFileTest, DefaultLosesTrailingBlanksOnly) {

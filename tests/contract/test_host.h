@@ -13,6 +13,11 @@ namespace tv::contract {
 // True on the simulated machine (Linux backend), false on Windows.
 bool SimulatedMachine();
 
+// Windows: whether the system's own version (RtlGetVersion) is 6.2 or later. Wine prefixes
+// report 6.1 unless set otherwise, so the answer is not fixed. Simulated machine: nothing (its
+// property decides).
+std::optional<bool> SystemVersionIs8OrLater();
+
 // Posix: a fresh machine directory (mkdtemp /tmp/tvm.XXXXXX) named by TV_MACHINE for this
 // process, removed at the end. Windows: nothing.
 class MachineScope {

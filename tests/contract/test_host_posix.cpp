@@ -14,6 +14,8 @@ namespace tv::contract {
 
 bool SimulatedMachine() { return true; }
 
+std::optional<bool> SystemVersionIs8OrLater() { return std::nullopt; }
+
 MachineScope::MachineScope() {
     char pattern[] = "/tmp/tvm.XXXXXX";
     const char* dir = ::mkdtemp(pattern);

@@ -9,6 +9,18 @@ namespace tv::contract {
 
 bool SimulatedMachine() { return false; }
 
+std::optional<bool> SystemVersionIs8OrLater() {
+    using GetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const auto getVersion = reinterpret_cast<GetVersionFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    OSVERSIONINFOW version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (getVersion == nullptr || getVersion(&version) != 0) {
+        return std::nullopt;
+    }
+    return version.dwMajorVersion > 6 || (version.dwMajorVersion == 6 && version.dwMinorVersion >= 2);
+}
+
 MachineScope::MachineScope() = default;
 MachineScope::~MachineScope() = default;
 

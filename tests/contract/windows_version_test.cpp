@@ -10,7 +10,15 @@
 namespace tv::platform {
 namespace {
 
-TEST(WindowsVersionTest, CurrentSystemIsWindows8OrLater) { EXPECT_TRUE(IsWindows8OrLater()); }
+TEST(WindowsVersionTest, AgreesWithTheSystemsVersion) {
+    if (contract::SimulatedMachine()) {
+        EXPECT_TRUE(IsWindows8OrLater());  // a machine without the property is Windows 10
+        return;
+    }
+    auto expected = contract::SystemVersionIs8OrLater();
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(IsWindows8OrLater(), *expected);
+}
 
 // The machine property is read at every call, so a machine set to Windows 7 takes effect at
 // once.
