@@ -35,7 +35,7 @@ std::string OneLine(std::string_view text) {
 }
 
 class LogFile {
-public:
+  public:
     explicit LogFile(const std::string& path)
         : fd_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)) {}
     LogFile(const LogFile&) = delete;
@@ -63,7 +63,7 @@ public:
         return done == record.size();
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -76,8 +76,7 @@ bool WriteEventLog(std::string_view source, EventType type, uint32_t eventId,
         text += (text.empty() ? "" : " | ") + OneLine(s);
     }
     const std::string record = std::to_string(UnixTimeSeconds()) + "\t" + OneLine(source) + "\t" +
-                               TypeName(type) + "\t" + std::to_string(eventId) + "\t" + text +
-                               "\n";
+                               TypeName(type) + "\t" + std::to_string(eventId) + "\t" + text + "\n";
     LogFile log(posix::MachinePath("eventlog"));
     return log.Append(record);
 }

@@ -16,7 +16,9 @@ namespace {
 // - only the first section of a name counts, and in it the first entry of a key;
 // - no comment syntax: ";key=value" is the key ";key".
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) {
@@ -90,9 +92,12 @@ std::optional<std::string> FindValue(std::string_view path, std::string_view sec
 }
 
 int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return 99;
 }
 
@@ -108,7 +113,8 @@ int ConvertNumber(std::string_view text) {
         text.remove_prefix(1);
     }
     int base = 10;
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
+    if (text.size() >= 2 && text[0] == '0' &&
+        (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
         base = text[1] == 'x' ? 16 : (text[1] == 'o' ? 8 : 2);
         text.remove_prefix(2);
     }

@@ -33,7 +33,7 @@ namespace {
 
 // Closes an fd; closing drops the flocks held through it.
 class FileLock {
-public:
+  public:
     explicit FileLock(int fd) : fd_(fd) {}
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -45,7 +45,7 @@ public:
     int fd() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -178,7 +178,8 @@ std::shared_ptr<MutexState> ProcessMutex(std::string_view name, Join join, bool&
 enum class LockResult { Locked, TimedOut, Failed };
 
 // Takes the machine-wide flock, polling while a time limit applies.
-LockResult LockOwnerFile(int fd, uint32_t timeoutMs, std::chrono::steady_clock::time_point deadline) {
+LockResult LockOwnerFile(int fd, uint32_t timeoutMs,
+                         std::chrono::steady_clock::time_point deadline) {
     if (timeoutMs == kWaitForever) {
         return Flock(fd, LOCK_EX) ? LockResult::Locked : LockResult::Failed;
     }

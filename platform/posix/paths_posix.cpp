@@ -9,9 +9,13 @@
 
 namespace tv::platform {
 
-char PathSeparator() { return '/'; }
+char PathSeparator() {
+    return '/';
+}
 
-std::optional<std::string> ProgramFilesFolder() { return posix::MachinePath("programfiles"); }
+std::optional<std::string> ProgramFilesFolder() {
+    return posix::MachinePath("programfiles");
+}
 
 std::string OwnExecutablePath() {
     std::vector<char> buffer(4096);
@@ -22,7 +26,9 @@ std::string OwnExecutablePath() {
     return std::string(buffer.data(), size_t(length));
 }
 
-std::string SystemFolder() { return posix::MachinePath("system32"); }
+std::string SystemFolder() {
+    return posix::MachinePath("system32");
+}
 
 bool FileExists(std::string_view path) {
     struct stat info {};

@@ -8,7 +8,7 @@ namespace tv::platform {
 namespace {
 
 class EventSource {
-public:
+  public:
     explicit EventSource(std::string_view name)
         : handle_(::RegisterEventSourceW(nullptr, win::Wide(name).c_str())) {}
     EventSource(const EventSource&) = delete;
@@ -21,7 +21,7 @@ public:
 
     HANDLE get() const { return handle_; }
 
-private:
+  private:
     HANDLE handle_;
 };
 

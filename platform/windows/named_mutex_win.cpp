@@ -50,6 +50,8 @@ MutexWait NamedMutex::Wait(uint32_t timeoutMs) {
     }
 }
 
-bool NamedMutex::Release() { return ::ReleaseMutex(handle_->mutex) != FALSE; }
+bool NamedMutex::Release() {
+    return ::ReleaseMutex(handle_->mutex) != FALSE;
+}
 
 }  // namespace tv::platform

@@ -9,7 +9,9 @@
 
 namespace tv::platform {
 
-char PathSeparator() { return '\\'; }
+char PathSeparator() {
+    return '\\';
+}
 
 std::optional<std::string> ProgramFilesFolder() {
     wchar_t folder[MAX_PATH] = {};

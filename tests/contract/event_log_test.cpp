@@ -12,8 +12,8 @@ namespace tv::platform {
 namespace {
 
 TEST(EventLogTest, ServiceFailureEventIsWritten) {
-    EXPECT_TRUE(WriteEventLog("TvWarden", EventType::Error, 0,
-                              {"TvWarden", "Service Start failed : 5"}));
+    EXPECT_TRUE(
+        WriteEventLog("TvWarden", EventType::Error, 0, {"TvWarden", "Service Start failed : 5"}));
     EXPECT_TRUE(WriteEventLog("TvWarden", EventType::Warning, 7, {}));
     EXPECT_TRUE(WriteEventLog("TvWarden", EventType::Information, 1, {"one"}));
 }
@@ -25,8 +25,8 @@ TEST(EventLogTest, SimulatedRecordsAreOneLineEach) {
         GTEST_SKIP() << "event log file of the simulated machine";
     }
     const int64_t before = UnixTimeSeconds();
-    ASSERT_TRUE(WriteEventLog("TvWarden", EventType::Error, 0,
-                              {"TvWarden", "Service Start failed : 2a"}));
+    ASSERT_TRUE(
+        WriteEventLog("TvWarden", EventType::Error, 0, {"TvWarden", "Service Start failed : 2a"}));
     ASSERT_TRUE(WriteEventLog("TvWarden", EventType::Warning, 12, {"forged\n1\tx\terror\t0\ty"}));
     ASSERT_TRUE(WriteEventLog("Logprov", EventType::Information, 3, {}));
 

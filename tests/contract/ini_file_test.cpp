@@ -54,7 +54,7 @@ const char* const kProductIni =
     "signspace=- 4\r\n";
 
 class IniFileTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         path_ = JoinPath(contract::TestFolder(), "tolvane2.ini");
         std::ofstream(path_, std::ios::binary) << kProductIni;
@@ -120,7 +120,8 @@ TEST(SimulatedIniFileTest, TextIsUtf8) {
     }
     const std::string path = JoinPath(contract::TestFolder(), "jp.ini");
     std::ofstream(path, std::ios::binary)
-        << "\xEF\xBB\xBF[options]\njp=\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\nface=\xF0\x9F\x98\x80x\n";
+        << "\xEF\xBB\xBF[options]\njp=\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\nface="
+           "\xF0\x9F\x98\x80x\n";
     EXPECT_EQ(ReadIniString(path, "options", "jp", "", 16), "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");
     EXPECT_EQ(ReadIniString(path, "options", "jp", "", 3), "\xE6\x97\xA5\xE6\x9C\xAC");
     EXPECT_EQ(ReadIniString(path, "options", "face", "", 4), "\xF0\x9F\x98\x80x");
@@ -145,11 +146,9 @@ TEST_F(IniFileTest, IntegersFollowThePrivateProfileRules) {
         int expected;
     };
     const Case cases[] = {
-        {"plain", 42},     {"negative", -5},  {"trailing", 12},
-        {"plus", 9},       {"text", 0},       {"blank", 77},
-        {"quoted", 17},    {"hex", 16},       {"upperhex", 0},
-        {"wraps", 0},      {"big", INT32_MIN}, {"signspace", 0},
-        {"missing", 77},
+        {"plain", 42},      {"negative", -5}, {"trailing", 12}, {"plus", 9},     {"text", 0},
+        {"blank", 77},      {"quoted", 17},   {"hex", 16},      {"upperhex", 0}, {"wraps", 0},
+        {"big", INT32_MIN}, {"signspace", 0}, {"missing", 77},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);

@@ -13,7 +13,7 @@ namespace {
 // Every test works under a key of its own, made with the raw registry first: the facility
 // itself never creates keys.
 class RegistryTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         path_ = "Software\\TvContract\\" + contract::UniqueName("Session");
         ASSERT_TRUE(contract::CreateTestKey(path_));
@@ -166,8 +166,7 @@ TEST_F(RegistryTest, SimulatedLayoutIsSharedWithTvmachine) {
     std::ofstream(folder + "/lastloggedonprovider", std::ios::binary)
         << "REG_SZ\n{6D2A9E41-7C3B-4F05-A8D6-1E9B0C47F2A3}";
     std::ofstream(folder + "/stamp", std::ios::binary) << "REG_QWORD\n18446744073709551615\n";
-    EXPECT_EQ(key.ReadString("LastLoggedOnProvider", 78),
-              "{6D2A9E41-7C3B-4F05-A8D6-1E9B0C47F2A3}");
+    EXPECT_EQ(key.ReadString("LastLoggedOnProvider", 78), "{6D2A9E41-7C3B-4F05-A8D6-1E9B0C47F2A3}");
     EXPECT_EQ(key.ReadQword("Stamp"), -1);
 
     // A value name cannot reach outside its key's folder.

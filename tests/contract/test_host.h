@@ -21,13 +21,13 @@ std::optional<bool> SystemVersionIs8OrLater();
 // Posix: a fresh machine directory (mkdtemp /tmp/tvm.XXXXXX) named by TV_MACHINE for this
 // process, removed at the end. Windows: nothing.
 class MachineScope {
-public:
+  public:
     MachineScope();
     MachineScope(const MachineScope&) = delete;
     MachineScope& operator=(const MachineScope&) = delete;
     ~MachineScope();
 
-private:
+  private:
     std::string dir_;
 };
 

@@ -12,9 +12,13 @@ extern char** environ;
 
 namespace tv::contract {
 
-bool SimulatedMachine() { return true; }
+bool SimulatedMachine() {
+    return true;
+}
 
-std::optional<bool> SystemVersionIs8OrLater() { return std::nullopt; }
+std::optional<bool> SystemVersionIs8OrLater() {
+    return std::nullopt;
+}
 
 MachineScope::MachineScope() {
     char pattern[] = "/tmp/tvm.XXXXXX";
@@ -97,6 +101,8 @@ int RunSelf(const std::vector<std::string>& args, std::optional<uint32_t> sessio
     return WEXITSTATUS(status);
 }
 
-std::string UniqueName(const std::string& stem) { return stem + std::to_string(::getpid()); }
+std::string UniqueName(const std::string& stem) {
+    return stem + std::to_string(::getpid());
+}
 
 }  // namespace tv::contract

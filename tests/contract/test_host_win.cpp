@@ -7,18 +7,21 @@
 
 namespace tv::contract {
 
-bool SimulatedMachine() { return false; }
+bool SimulatedMachine() {
+    return false;
+}
 
 std::optional<bool> SystemVersionIs8OrLater() {
     using GetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
-    const auto getVersion = reinterpret_cast<GetVersionFunction>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    const auto getVersion = reinterpret_cast<GetVersionFunction>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
     OSVERSIONINFOW version = {};
     version.dwOSVersionInfoSize = sizeof(version);
     if (getVersion == nullptr || getVersion(&version) != 0) {
         return std::nullopt;
     }
-    return version.dwMajorVersion > 6 || (version.dwMajorVersion == 6 && version.dwMinorVersion >= 2);
+    return version.dwMajorVersion > 6 ||
+           (version.dwMajorVersion == 6 && version.dwMinorVersion >= 2);
 }
 
 MachineScope::MachineScope() = default;
@@ -26,7 +29,9 @@ MachineScope::~MachineScope() = default;
 
 namespace {
 
-std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::wstring Wide(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
 
 }  // namespace
 

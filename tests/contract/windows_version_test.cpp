@@ -33,7 +33,7 @@ TEST(WindowsVersionTest, SimulatedMachineFollowsItsProperty) {
         bool expected;
     };
     const Case cases[] = {
-        {"6.1", false}, {"6.2", true},  {"6.3", true},    {"10.0", true},  {"5.2", false},
+        {"6.1", false},   {"6.2", true},        {"6.3", true},     {"10.0", true}, {"5.2", false},
         {"6.1\n", false}, {"10.0.19045", true}, {"garbage", true}, {"", true},
     };
     for (const auto& c : cases) {

@@ -22,7 +22,7 @@ enum class MutexWait {
 // and a thread or process that ends while owning it releases it. The handle closes on
 // destruction; closing does not release ownership (the owning thread's end does).
 class NamedMutex {
-public:
+  public:
     // Creates the mutex not owned, or opens it when it already exists (then AlreadyExisted()).
     // Nothing when neither is possible (bad name, no access).
     static std::optional<NamedMutex> Create(std::string_view name);
@@ -39,7 +39,7 @@ public:
     // False when the calling thread does not own the mutex.
     bool Release();
 
-private:
+  private:
     struct Handle;
     NamedMutex(std::unique_ptr<Handle> handle, bool alreadyExisted);
 
@@ -50,7 +50,7 @@ private:
 // Owns a mutex for a scope: waits on construction, releases on destruction when the wait
 // gave ownership.
 class MutexLock {
-public:
+  public:
     explicit MutexLock(NamedMutex& mutex, uint32_t timeoutMs = kWaitForever)
         : mutex_(mutex), result_(mutex.Wait(timeoutMs)) {}
     MutexLock(const MutexLock&) = delete;
@@ -64,7 +64,7 @@ public:
     bool Owned() const { return result_ == MutexWait::Owned; }
     MutexWait Result() const { return result_; }
 
-private:
+  private:
     NamedMutex& mutex_;
     MutexWait result_;
 };

@@ -17,7 +17,7 @@ enum class RegistryAccess { Read, All };
 // like value names, ignore case. Texts are UTF-8; the registry holds them as UTF-16.
 // Every value is read or written in one step: a reader sees the old or the new value.
 class RegistryKey {
-public:
+  public:
     // Nothing when the key does not exist or the access is refused.
     static std::optional<RegistryKey> Open(std::string_view path, RegistryAccess access);
 
@@ -41,7 +41,7 @@ public:
     // False when the value does not exist or cannot be deleted.
     bool DeleteValue(std::string_view name);
 
-private:
+  private:
     struct Handle;
     explicit RegistryKey(std::unique_ptr<Handle> handle);
 
