@@ -31,13 +31,13 @@ namespace tv::platform {
 // turn, as on Windows.
 namespace {
 
-// Closes an fd; closing drops the flocks held through it.
-class FileLock {
+// An open file; closing it drops the flocks held through it.
+class FileHandle {
   public:
-    explicit FileLock(int fd) : fd_(fd) {}
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    ~FileLock() {
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
         if (fd_ >= 0) {
             ::close(fd_);
         }
@@ -65,8 +65,8 @@ bool Flock(int fd, int operation) {
 // The mutex of one name in this process, shared by all its handles like a kernel object.
 struct MutexState {
     std::string key;
-    FileLock handles;
-    FileLock owner;
+    FileHandle handles;
+    FileHandle owner;
     std::mutex lock;
     std::condition_variable freed;
     std::thread::id owningThread;  // also set while that thread waits for the flock
@@ -135,7 +135,7 @@ std::shared_ptr<MutexState> JoinMachineMutex(const std::string& key, Join join, 
     const std::string folder = posix::MachinePath("mutexes/" + key);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    FileLock guard(OpenFile(posix::MachinePath("mutexes/guard")));
+    FileHandle guard(OpenFile(posix::MachinePath("mutexes/guard")));
     if (!guard.valid() || !Flock(guard.fd(), LOCK_EX)) {
         return nullptr;
     }
