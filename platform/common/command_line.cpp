@@ -25,7 +25,9 @@ std::string QuoteArgument(std::string_view argument) {
 }
 
 std::string BuildCommandLine(std::string_view program, const std::vector<std::string>& args) {
-    std::string line = "\"" + std::string(program) + "\"";
+    std::string line(1, '"');
+    line += program;
+    line += '"';
     for (const auto& arg : args) {
         line += ' ';
         line += QuoteArgument(arg);
