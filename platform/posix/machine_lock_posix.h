@@ -8,7 +8,7 @@
 namespace tv::platform::posix {
 
 class MachineLock {
-public:
+  public:
     explicit MachineLock(std::string_view name);
     ~MachineLock();
     MachineLock(const MachineLock&) = delete;
@@ -16,7 +16,7 @@ public:
 
     bool IsHeld() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -18,8 +18,12 @@ namespace {
 
 constexpr uint32_t kEndPollMs = 5;
 
-std::string RecordPath(uint32_t pid) { return MachinePath("processes/" + std::to_string(pid)); }
-std::string ExitPath(uint32_t pid) { return MachinePath("exits/" + std::to_string(pid)); }
+std::string RecordPath(uint32_t pid) {
+    return MachinePath("processes/" + std::to_string(pid));
+}
+std::string ExitPath(uint32_t pid) {
+    return MachinePath("exits/" + std::to_string(pid));
+}
 
 struct ProcStat {
     char state = '?';
@@ -162,6 +166,18 @@ std::optional<uint32_t> ReadExitCode(const ProcessRecord& record) {
     }
     MachineRecord fields = ParseRecord(*text);
     if (fields["start"] != std::to_string(record.startTicks) || !fields.contains("exit_code")) {
+        return std::nullopt;
+    }
+    return RecordNumber(fields, "exit_code", 0);
+}
+
+std::optional<uint32_t> ReadLastExitCode(uint32_t pid) {
+    auto text = ReadMachineFile(ExitPath(pid));
+    if (!text) {
+        return std::nullopt;
+    }
+    MachineRecord fields = ParseRecord(*text);
+    if (!fields.contains("exit_code")) {
         return std::nullopt;
     }
     return RecordNumber(fields, "exit_code", 0);

@@ -18,9 +18,9 @@ namespace tv::platform::posix {
 struct ProcessRecord {
     uint32_t pid = 0;
     uint32_t session = 0;
-    std::string image;    // as Windows names it: the file name, ".exe" added when missing
-    std::string path;     // the file that runs
-    std::string account;  // user name, or kSystemAccount for LocalSystem
+    std::string image;        // as Windows names it: the file name, ".exe" added when missing
+    std::string path;         // the file that runs
+    std::string account;      // user name, or kSystemAccount for LocalSystem
     uint64_t startTicks = 0;  // /proc start time: tells a reused pid apart
     uint32_t supervisor = 0;
     std::optional<uint32_t> endExitCode;  // set by whoever ends the program from outside
@@ -49,6 +49,9 @@ bool WriteExitCode(const ProcessRecord& record, uint32_t exitCode);
 
 // The exit code recorded for exactly this process (same pid and start time).
 std::optional<uint32_t> ReadExitCode(const ProcessRecord& record);
+
+// The exit code recorded for the last process of that id that the machine started.
+std::optional<uint32_t> ReadLastExitCode(uint32_t pid);
 
 // Whether process `caller` may end `target`: LocalSystem and callers outside the machine
 // (test scripts, the host shell) may end any process, users only their own.

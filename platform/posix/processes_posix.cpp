@@ -18,7 +18,8 @@ namespace {
 
 // Spawns `argv` (argv[0] the file to run) and waits for it: its exit code, or nothing when it
 // could not be started or ended by a signal.
-std::optional<uint32_t> SpawnAndWait(const std::string& file, const std::vector<std::string>& argv) {
+std::optional<uint32_t> SpawnAndWait(const std::string& file,
+                                     const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const auto& arg : argv) {
         args.push_back(const_cast<char*>(arg.c_str()));

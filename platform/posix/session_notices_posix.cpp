@@ -31,7 +31,7 @@ struct NoticeWire {
 constexpr int kSendTimeoutSeconds = 5;
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) {
@@ -48,7 +48,7 @@ public:
         fd_ = fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -120,7 +120,9 @@ SessionNoticeListener::~SessionNoticeListener() {
     }
 }
 
-bool SessionNoticeListener::IsListening() const { return state_->socket.get() >= 0; }
+bool SessionNoticeListener::IsListening() const {
+    return state_->socket.get() >= 0;
+}
 
 std::optional<SessionNotice> SessionNoticeListener::Next(uint32_t timeoutMs) {
     for (;;) {
@@ -195,8 +197,8 @@ void DeliverTo(const std::string& dir, const NoticeWire& wire, NoticeDelivery& r
         ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
         ssize_t sent;
         do {
-            sent = ::sendto(fd.get(), &wire, sizeof(wire), 0,
-                            reinterpret_cast<sockaddr*>(&address), sizeof(address));
+            sent = ::sendto(fd.get(), &wire, sizeof(wire), 0, reinterpret_cast<sockaddr*>(&address),
+                            sizeof(address));
         } while (sent < 0 && errno == EINTR);
         if (sent == ssize_t(sizeof(wire))) {
             ++result.delivered;

@@ -8,7 +8,7 @@
 namespace tv::platform::win {
 
 class OwnedHandle {
-public:
+  public:
     OwnedHandle() = default;
     explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
     ~OwnedHandle() { reset(); }
@@ -28,14 +28,14 @@ public:
         handle_ = nullptr;
     }
 
-private:
+  private:
     HANDLE handle_ = nullptr;
 };
 
 // A buffer that a WTS query allocated.
 template <typename T>
 class WtsBuffer {
-public:
+  public:
     WtsBuffer() = default;
     ~WtsBuffer() {
         if (data_ != nullptr) {
@@ -48,7 +48,7 @@ public:
     T* get() const { return data_; }
     T** receive() { return &data_; }
 
-private:
+  private:
     T* data_ = nullptr;
 };
 

@@ -125,7 +125,9 @@ std::optional<SessionNotice> SessionNoticeListener::Next(uint32_t timeoutMs) {
     return notice;
 }
 
-void SessionNoticeListener::Post(const SessionNotice& notice) { state_->Push(notice); }
+void SessionNoticeListener::Post(const SessionNotice& notice) {
+    state_->Push(notice);
+}
 
 void SessionNoticeListener::Close() {
     {

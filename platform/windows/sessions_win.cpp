@@ -1,7 +1,7 @@
 #include "tv/platform/sessions.h"
 
-#include <windows.h>
 #include <sddl.h>
+#include <windows.h>
 #include <wtsapi32.h>
 
 #include <vector>
@@ -15,8 +15,8 @@ namespace {
 std::optional<std::string> QueryText(uint32_t session, WTS_INFO_CLASS what) {
     win::WtsBuffer<wchar_t> buffer;
     DWORD bytes = 0;
-    if (!::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, what,
-                                       buffer.receive(), &bytes) ||
+    if (!::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, what, buffer.receive(),
+                                       &bytes) ||
         buffer.get() == nullptr) {
         return std::nullopt;
     }

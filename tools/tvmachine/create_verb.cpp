@@ -11,9 +11,9 @@ namespace fs = std::filesystem;
 using platform::posix::MachinePath;
 using platform::posix::WriteMachineFile;
 
-constexpr const char* kFolders[] = {"machine", "settings", "registry/HKLM", "users",
-                                    "sessions", "processes", "exits", "notices/service",
-                                    "locks", "mailslots", "channels", "system"};
+constexpr const char* kFolders[] = {
+    "machine",         "settings", "registry/HKLM", "users",    "sessions", "processes", "exits",
+    "notices/service", "locks",    "mailslots",     "channels", "system",   "logs"};
 
 bool WriteDefaultSettings() {
     std::string_view text = DefaultSettingsText();

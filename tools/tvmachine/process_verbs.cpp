@@ -79,10 +79,17 @@ int WaitVerb(const Args& args) {
         return 2;
     }
     auto record = RecordOf(args[0]);
-    if (!record) {
+    if (record) {
+        return PrintExitCode(*record);
+    }
+    // Ended already: its supervisor left the exit code behind.
+    auto pid = ParseNumber(args[0]);
+    auto code = pid ? platform::posix::ReadLastExitCode(*pid) : std::nullopt;
+    if (!code) {
         return Fail("no process " + std::string(args[0]));
     }
-    return PrintExitCode(*record);
+    std::printf("%u\t%u\n", *pid, *code);
+    return 0;
 }
 
 }  // namespace tv::tvmachine

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "machine_lock_posix.h"
+#include "machine_posix.h"
 #include "machine_sessions_posix.h"
 #include "process_table_posix.h"
 #include "verbs.h"
@@ -93,14 +94,17 @@ uint32_t ExitCodeOf(int status, const ProcessRecord& record) {
             _exit(127);
         }
         ::close(go[0]);
-        if (!request.log.empty()) {
-            int log = ::open(request.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (log < 0 || ::dup2(log, 1) < 0 || ::dup2(log, 2) < 0) {
-                int error = errno;
-                WriteAll(execError[1], &error, sizeof(error));
-                _exit(127);
-            }
-            ::close(log);
+        // Like a program a service starts, it has no console: its output goes to a log.
+        const std::string log =
+            request.log.empty() ? platform::posix::MachinePath("logs/" + std::to_string(::getpid()))
+                                : request.log;
+        int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (output < 0 || input < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
+            ::dup2(output, 2) < 0) {
+            int error = errno;
+            WriteAll(execError[1], &error, sizeof(error));
+            _exit(127);
         }
         ::setenv("TV_SESSION", std::to_string(request.session).c_str(), 1);
         std::vector<char*> argv;
@@ -115,6 +119,15 @@ uint32_t ExitCodeOf(int status, const ProcessRecord& record) {
     }
     ::close(go[0]);
     ::close(execError[1]);
+    // The supervisor keeps none of the caller's streams, so a caller reading run's output
+    // sees its end as soon as run has printed the pid.
+    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::close(null);
+    }
     ProcessRecord record;
     record.pid = uint32_t(child);
     record.session = request.session;
@@ -156,8 +169,7 @@ uint32_t ExitCodeOf(int status, const ProcessRecord& record) {
 std::optional<std::string> ResolveProgram(std::string_view program) {
     fs::path path(program);
     std::error_code ec;
-    if (!fs::exists(path, ec) &&
-        platform::posix::LowerAscii(path.extension().string()) == ".exe") {
+    if (!fs::exists(path, ec) && platform::posix::LowerAscii(path.extension().string()) == ".exe") {
         path.replace_extension();
     }
     if (!fs::is_regular_file(path, ec) || ::access(path.c_str(), X_OK) != 0) {

@@ -94,8 +94,8 @@ int List() {
 // The session as the event leaves it.
 std::optional<std::string> Apply(SessionChange change, SessionRecord& session,
                                  std::optional<std::string_view> user) {
-    const SessionState connected = session.user.empty() ? SessionState::Connected
-                                                        : SessionState::Active;
+    const SessionState connected =
+        session.user.empty() ? SessionState::Connected : SessionState::Active;
     switch (change) {
         case SessionChange::ConsoleConnect:
         case SessionChange::RemoteConnect:

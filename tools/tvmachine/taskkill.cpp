@@ -66,15 +66,13 @@ int Taskkill(const Args& args) {
                         record.image.c_str(), record.pid);
         } else {
             ++failed;
-            std::fprintf(stderr,
-                         "ERROR: The process \"%s\" with PID %u could not be terminated.\n",
+            std::fprintf(stderr, "ERROR: The process \"%s\" with PID %u could not be terminated.\n",
                          record.image.c_str(), record.pid);
         }
     }
     if (found == 0) {
         std::fprintf(stderr, "ERROR: The process \"%s\" not found.\n",
-                     target->image ? target->image->c_str()
-                                   : std::to_string(*target->pid).c_str());
+                     target->image ? target->image->c_str() : std::to_string(*target->pid).c_str());
         return kNotFound;
     }
     return failed == 0 ? 0 : 1;

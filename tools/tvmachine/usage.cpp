@@ -52,15 +52,16 @@ separated by tabs. Exit code 0 on success, 1 on failure, 2 on a usage error.
       Starts PROGRAM inside SESSION as that session's user (or LocalSystem, or NAME), with
       TV_MACHINE and TV_SESSION in its environment, records it in the process table and prints
       its process id (not with --quiet). PROGRAM NAME.exe runs the file NAME when there is no
-      NAME.exe. A supervisor stays beside the program and records its exit code. With --log
-      the program's output is appended to FILE instead of going to tvmachine's own.
+      NAME.exe. A supervisor stays beside the program and records its exit code. The program
+      has no console: its output is appended to FILE (default $TV_MACHINE/logs/PID).
   ps
       The running suite processes by session: process id, session, image name, account.
   kill PID
       Ends the process from outside with exit code 0, as a remote thread calling ExitProcess
       would, waits for its end and prints: process id, exit code.
   wait PID
-      Waits until the process has ended and prints: process id, exit code.
+      Waits until the process has ended and prints: process id, exit code (also for a
+      process that has ended already).
   eventlog
       Prints the event log: seconds since 1970, source, type, event id, text.
   taskkill [/F] [/T] /IM:IMAGE | /IM IMAGE | /PID ID

@@ -31,7 +31,7 @@ inline constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
 // its own session, the service for every session. Next() is called from one thread; Post() and
 // Close() may be called from any thread.
 class SessionNoticeListener {
-public:
+  public:
     enum class Scope { OwnSession, AllSessions };
 
     explicit SessionNoticeListener(Scope scope);
@@ -52,7 +52,7 @@ public:
     // Ends the listening; a waiting Next() returns nothing, and so does every later one.
     void Close();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };
