@@ -3,6 +3,7 @@
 // Ownership of Win32 handles and WTS buffers inside the Windows backend.
 
 #include <windows.h>
+
 #include <wtsapi32.h>
 
 namespace tv::platform::win {

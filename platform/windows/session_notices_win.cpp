@@ -1,6 +1,7 @@
 #include "tv/platform/session_notices.h"
 
 #include <windows.h>
+
 #include <wtsapi32.h>
 
 #include <chrono>

@@ -1,7 +1,8 @@
 #include "tv/platform/sessions.h"
 
-#include <sddl.h>
 #include <windows.h>
+
+#include <sddl.h>
 #include <wtsapi32.h>
 
 #include <vector>
