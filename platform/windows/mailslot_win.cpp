@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <string>
 #include <vector>
 
 namespace tv::platform {
@@ -18,42 +20,17 @@ struct Mailslot::State {
         if (slot != INVALID_HANDLE_VALUE) {
             ::CloseHandle(slot);
         }
-        if (ioEvent != nullptr) {
-            ::CloseHandle(ioEvent);
-        }
-        if (interruptEvent != nullptr) {
-            ::CloseHandle(interruptEvent);
-        }
     }
 
-    // One overlapped read that Interrupt() can end; the error code, 0 on success.
+    // 0 on success, else the read's error code.
     DWORD ReadOnce(uint8_t* buffer, size_t size, DWORD& length) {
         length = 0;
-        if (::WaitForSingleObject(interruptEvent, 0) == WAIT_OBJECT_0) {
-            return ERROR_OPERATION_ABORTED;
-        }
-        OVERLAPPED overlapped{};
-        overlapped.hEvent = ioEvent;
-        ::ResetEvent(ioEvent);
-        if (::ReadFile(slot, buffer, DWORD(size), nullptr, &overlapped) ||
-            ::GetLastError() == ERROR_IO_PENDING) {
-            HANDLE events[2] = {interruptEvent, ioEvent};
-            if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
-                // The buffer must outlive the read: cancel it and wait for its end.
-                ::CancelIoEx(slot, &overlapped);
-                ::GetOverlappedResult(slot, &overlapped, &length, TRUE);
-                return ERROR_OPERATION_ABORTED;
-            }
-            if (::GetOverlappedResult(slot, &overlapped, &length, FALSE)) {
-                return 0;
-            }
-        }
-        return ::GetLastError();
+        return ::ReadFile(slot, buffer, DWORD(size), &length, nullptr) ? 0 : ::GetLastError();
     }
 
+    std::wstring name;
     HANDLE slot = INVALID_HANDLE_VALUE;
-    HANDLE ioEvent = nullptr;
-    HANDLE interruptEvent = nullptr;
+    std::atomic<bool> interrupted{false};
 };
 
 Mailslot::Mailslot(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -62,14 +39,10 @@ Mailslot::~Mailslot() = default;
 
 std::unique_ptr<Mailslot> Mailslot::Create(std::string_view name, uint32_t maxMessageSize) {
     auto state = std::make_unique<State>();
-    state->ioEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    state->interruptEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (state->ioEvent == nullptr || state->interruptEvent == nullptr) {
-        return nullptr;
-    }
+    state->name = Widen(name);
     // Default security: the processes of the session's user may write to it.
     state->slot =
-        ::CreateMailslotW(Widen(name).c_str(), maxMessageSize, MAILSLOT_WAIT_FOREVER, nullptr);
+        ::CreateMailslotW(state->name.c_str(), maxMessageSize, MAILSLOT_WAIT_FOREVER, nullptr);
     if (state->slot == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
@@ -78,8 +51,16 @@ std::unique_ptr<Mailslot> Mailslot::Create(std::string_view name, uint32_t maxMe
 
 MailslotReadResult Mailslot::Read(uint8_t* buffer, size_t size) {
     MailslotReadResult result;
+    if (state_->interrupted) {
+        result.status = MailslotReadStatus::kEnded;
+        return result;
+    }
     DWORD length = 0;
     const DWORD error = state_->ReadOnce(buffer, size, length);
+    if (state_->interrupted || error == ERROR_HANDLE_EOF || error == ERROR_INVALID_HANDLE) {
+        result.status = MailslotReadStatus::kEnded;
+        return result;
+    }
     if (error == 0) {
         result.status = MailslotReadStatus::kMessage;
         result.length = length;
@@ -96,15 +77,21 @@ MailslotReadResult Mailslot::Read(uint8_t* buffer, size_t size) {
         result.status = MailslotReadStatus::kDropped;
         return result;
     }
-    if (error == ERROR_OPERATION_ABORTED || error == ERROR_HANDLE_EOF ||
-        error == ERROR_INVALID_HANDLE) {
-        result.status = MailslotReadStatus::kEnded;
-    }
     return result;
 }
 
+// Wine cannot cancel a waiting mailslot read: a one-byte message of our own wakes it, and the
+// flag makes it end.
 void Mailslot::Interrupt() {
-    ::SetEvent(state_->interruptEvent);
+    state_->interrupted = true;
+    const HANDLE wake = ::CreateFileW(state_->name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (wake != INVALID_HANDLE_VALUE) {
+        const uint8_t byte = 0;
+        DWORD written = 0;
+        ::WriteFile(wake, &byte, 1, &written, nullptr);
+        ::CloseHandle(wake);
+    }
 }
 
 struct MailslotWriter::State {
