@@ -10,6 +10,7 @@
 #include "core/liveness/ping_responder.h"
 #include "tv/platform/clock.h"
 #include "tv/platform/loopback.h"
+#include "tv/platform/session_self.h"
 
 namespace tv {
 namespace {
@@ -283,6 +284,21 @@ TEST_F(LivenessTest, WardenResponderEndsWhenItsSocketIsInterrupted) {
     EXPECT_TRUE(AnswersSoon(WardenProbePort(kSession)));
     socket.Interrupt();
     responder.join();  // well before its 3000 ms wait ends
+}
+
+TEST_F(LivenessTest, ProgramsRespondOnThePortsOfTheirOwnSession) {
+    const uint32_t session = platform::CurrentSessionId();
+    ResponderRecord record;
+    std::thread signal([&] { PingResponder(record); });
+    UdpSocket wardenSocket;
+    std::thread warden([&] { PingResponder(wardenSocket); });
+    EXPECT_TRUE(AnswersSoon(SignalProbePort(session)));
+    EXPECT_TRUE(AnswersSoon(WardenProbePort(session)));
+    record.stop = 1;
+    record.socket.Interrupt();  // ends the 3000 ms wait early
+    wardenSocket.Interrupt();
+    signal.join();
+    warden.join();
 }
 
 }  // namespace
