@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: the Linux unit and integration tests under ASan and UBSan, the benchmarks'
-# build, and the Windows test executables under wine64. Exits non-zero when any test fails.
+# Runs every test: the Linux unit and integration tests under ASan and UBSan, a short run of
+# each fuzz target, the benchmarks' build, and the Windows test executables under wine64.
+# Exits non-zero when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,6 +13,19 @@ done
 
 echo "== tests: Linux host backend"
 ctest --preset linux
+
+echo "== fuzz: a short run of each target"
+scripts/build.sh fuzz
+for target in build/fuzz/tests/fuzz/*_fuzz; do
+  name="$(basename "$target")"
+  corpus="$(mktemp -d /tmp/tvfuzz.XXXXXX)"
+  if ! "$target" -max_total_time=10 "$corpus" "tests/fuzz/seeds/$name" >"$corpus.log" 2>&1; then
+    tail -40 "$corpus.log"
+    exit 1
+  fi
+  echo "$name: $(tail -1 "$corpus.log")"
+  rm -rf "$corpus" "$corpus.log"
+done
 
 echo "== tests: Windows backend under wine64"
 scripts/wine_tests.sh build/win64

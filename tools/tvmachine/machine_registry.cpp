@@ -34,7 +34,8 @@ std::optional<std::string> KeyFolder(std::string_view key) {
         if (!IsUsableName(segment)) {
             return std::nullopt;
         }
-        folder += "/" + platform::posix::LowerAscii(segment);
+        folder += '/';
+        folder += platform::posix::LowerAscii(segment);
         if (slash == std::string_view::npos) {
             return folder;
         }

@@ -1,0 +1,155 @@
+#include "tv/platform/udp_socket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <time.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "tv/platform/loopback.h"
+#include "unique_fd.h"
+
+namespace tv::platform {
+namespace {
+
+// Live SocketsStartup objects of the process: without one there are no sockets, as on Windows.
+std::atomic<int> g_startups{0};
+
+uint64_t NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+}
+
+sockaddr_in ToSockaddr(const UdpEndpoint& endpoint) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(endpoint.address);
+    address.sin_port = htons(endpoint.port);
+    return address;
+}
+
+}  // namespace
+
+SocketsStartup::SocketsStartup(uint8_t major, uint8_t) : started_(major >= 1) {
+    if (started_) {
+        ++g_startups;
+    }
+}
+
+SocketsStartup::~SocketsStartup() {
+    if (started_) {
+        --g_startups;
+    }
+}
+
+struct UdpSocket::State {
+    posix::UniqueFd socket;
+    posix::UniqueFd wake;  // eventfd; readable once Interrupt() has been called
+};
+
+UdpSocket::UdpSocket() : state_(std::make_unique<State>()) {
+    if (g_startups.load() == 0) {
+        return;
+    }
+    posix::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    posix::UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    if (wake.valid() && socket.valid()) {
+        state_->wake = std::move(wake);
+        state_->socket = std::move(socket);
+    }
+}
+
+UdpSocket::~UdpSocket() {
+    if (valid()) {
+        ::shutdown(state_->socket.get(), SHUT_RDWR);
+    }
+}
+
+bool UdpSocket::valid() const {
+    return state_->socket.valid();
+}
+
+bool UdpSocket::BindLoopbackExclusive(uint16_t port) {
+    if (!valid()) {
+        return false;
+    }
+    sockaddr_in address = ToSockaddr({LoopbackAddress(), port});
+    return ::bind(state_->socket.get(), reinterpret_cast<const sockaddr*>(&address),
+                  sizeof(address)) == 0;
+}
+
+bool UdpSocket::SendTo(const UdpEndpoint& to, const uint8_t* data, size_t size) {
+    if (!valid()) {
+        return false;
+    }
+    sockaddr_in address = ToSockaddr(to);
+    ssize_t sent;
+    do {
+        sent = ::sendto(state_->socket.get(), data, size, MSG_NOSIGNAL,
+                        reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    } while (sent < 0 && errno == EINTR);
+    return sent >= 0 && size_t(sent) == size;
+}
+
+WaitResult UdpSocket::WaitReadable(uint32_t timeoutMs) {
+    if (!valid()) {
+        return WaitResult::kFailed;
+    }
+    const uint64_t deadline = NowMs() + timeoutMs;
+    for (;;) {
+        pollfd fds[2] = {{state_->wake.get(), POLLIN, 0}, {state_->socket.get(), POLLIN, 0}};
+        const uint64_t now = NowMs();
+        const int remaining = now >= deadline ? 0 : int(deadline - now);
+        const int ready = ::poll(fds, 2, remaining);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready < 0 || fds[0].revents != 0 || (fds[1].revents & POLLNVAL) != 0) {
+            return WaitResult::kFailed;
+        }
+        if (ready == 0) {
+            return WaitResult::kTimeout;
+        }
+        return WaitResult::kReadable;
+    }
+}
+
+ReceiveResult UdpSocket::Receive(uint8_t* buffer, size_t size) {
+    ReceiveResult result;
+    if (!valid()) {
+        return result;
+    }
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof(from);
+    ssize_t received;
+    do {
+        // MSG_TRUNC: the datagram's real length, so a longer one is seen and dropped.
+        received = ::recvfrom(state_->socket.get(), buffer, size, MSG_TRUNC | MSG_DONTWAIT,
+                              reinterpret_cast<sockaddr*>(&from), &fromLength);
+    } while (received < 0 && errno == EINTR);
+    if (received < 0) {
+        return result;
+    }
+    result.sender = {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
+    if (size_t(received) > size) {
+        result.status = ReceiveStatus::kTooLong;
+        return result;
+    }
+    result.status = ReceiveStatus::kReceived;
+    result.length = size_t(received);
+    return result;
+}
+
+void UdpSocket::Interrupt() {
+    if (state_->wake.valid()) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = ::write(state_->wake.get(), &one, sizeof(one));
+    }
+}
+
+}  // namespace tv::platform

@@ -1,0 +1,153 @@
+#include "tv/platform/udp_socket.h"
+
+#include <windows.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "tv/platform/loopback.h"
+
+namespace tv::platform {
+namespace {
+
+sockaddr_in ToSockaddr(const UdpEndpoint& endpoint) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(endpoint.address);
+    address.sin_port = htons(endpoint.port);
+    return address;
+}
+
+}  // namespace
+
+SocketsStartup::SocketsStartup(uint8_t major, uint8_t minor) {
+    WSADATA data{};
+    started_ = ::WSAStartup(MAKEWORD(major, minor), &data) == 0;
+}
+
+SocketsStartup::~SocketsStartup() {
+    if (started_) {
+        ::WSACleanup();
+    }
+}
+
+struct UdpSocket::State {
+    ~State() {
+        if (socket != INVALID_SOCKET) {
+            ::shutdown(socket, SD_BOTH);
+            ::closesocket(socket);
+        }
+        if (readEvent != WSA_INVALID_EVENT) {
+            ::WSACloseEvent(readEvent);
+        }
+        if (interruptEvent != nullptr) {
+            ::CloseHandle(interruptEvent);
+        }
+    }
+    SOCKET socket = INVALID_SOCKET;
+    WSAEVENT readEvent = WSA_INVALID_EVENT;
+    HANDLE interruptEvent = nullptr;
+    bool readSelected = false;
+};
+
+UdpSocket::UdpSocket() : state_(std::make_unique<State>()) {
+    state_->interruptEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    state_->readEvent = ::WSACreateEvent();
+    if (state_->interruptEvent == nullptr || state_->readEvent == WSA_INVALID_EVENT) {
+        return;
+    }
+    // Fails with WSANOTINITIALISED when the process has not started Windows Sockets.
+    state_->socket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+}
+
+UdpSocket::~UdpSocket() = default;
+
+bool UdpSocket::valid() const {
+    return state_->socket != INVALID_SOCKET;
+}
+
+bool UdpSocket::BindLoopbackExclusive(uint16_t port) {
+    if (!valid()) {
+        return false;
+    }
+    BOOL exclusive = TRUE;
+    if (::setsockopt(state_->socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                     reinterpret_cast<const char*>(&exclusive), sizeof(exclusive)) != 0) {
+        return false;
+    }
+    sockaddr_in address = ToSockaddr({LoopbackAddress(), port});
+    return ::bind(state_->socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ==
+           0;
+}
+
+bool UdpSocket::SendTo(const UdpEndpoint& to, const uint8_t* data, size_t size) {
+    if (!valid()) {
+        return false;
+    }
+    sockaddr_in address = ToSockaddr(to);
+    int sent = ::sendto(state_->socket, reinterpret_cast<const char*>(data), int(size), 0,
+                        reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    return sent != SOCKET_ERROR && size_t(sent) == size;
+}
+
+WaitResult UdpSocket::WaitReadable(uint32_t timeoutMs) {
+    if (!valid()) {
+        return WaitResult::kFailed;
+    }
+    // The network event stays selected for the socket's life (this makes it non-blocking).
+    if (!state_->readSelected) {
+        if (::WSAEventSelect(state_->socket, state_->readEvent, FD_READ) != 0) {
+            return WaitResult::kFailed;
+        }
+        state_->readSelected = true;
+    }
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        const ULONGLONG now = ::GetTickCount64();
+        const DWORD remaining = now >= deadline ? 0 : DWORD(deadline - now);
+        HANDLE events[2] = {state_->interruptEvent, state_->readEvent};
+        const DWORD waited = ::WaitForMultipleObjects(2, events, FALSE, remaining);
+        if (waited == WAIT_TIMEOUT) {
+            return WaitResult::kTimeout;
+        }
+        if (waited != WAIT_OBJECT_0 + 1) {
+            return WaitResult::kFailed;
+        }
+        WSANETWORKEVENTS happened{};
+        if (::WSAEnumNetworkEvents(state_->socket, state_->readEvent, &happened) != 0) {
+            return WaitResult::kFailed;
+        }
+        if ((happened.lNetworkEvents & FD_READ) != 0) {
+            return WaitResult::kReadable;
+        }
+    }
+}
+
+ReceiveResult UdpSocket::Receive(uint8_t* buffer, size_t size) {
+    ReceiveResult result;
+    if (!valid()) {
+        return result;
+    }
+    sockaddr_in from{};
+    int fromLength = sizeof(from);
+    const int received = ::recvfrom(state_->socket, reinterpret_cast<char*>(buffer), int(size), 0,
+                                    reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (received == SOCKET_ERROR) {
+        // WSAEMSGSIZE: the datagram was longer than the buffer; the system has dropped it.
+        if (::WSAGetLastError() == WSAEMSGSIZE) {
+            result.status = ReceiveStatus::kTooLong;
+        }
+        return result;
+    }
+    result.status = ReceiveStatus::kReceived;
+    result.length = size_t(received);
+    result.sender = {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
+    return result;
+}
+
+void UdpSocket::Interrupt() {
+    if (state_->interruptEvent != nullptr) {
+        ::SetEvent(state_->interruptEvent);
+    }
+}
+
+}  // namespace tv::platform

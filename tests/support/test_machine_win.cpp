@@ -1,0 +1,9 @@
+#include "tests/support/test_machine.h"
+
+namespace tv::test {
+
+void PrepareMachine() {}
+
+void RemoveMachine() {}
+
+}  // namespace tv::test
