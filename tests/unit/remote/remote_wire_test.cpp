@@ -48,8 +48,7 @@ TEST(AppLoginWire, AnswerMustHoldItsFields) {
         std::vector<uint8_t> answer;
         bool parses;
     };
-    auto cut = good;
-    cut.pop_back();
+    std::vector<uint8_t> cut(good.begin(), good.end() - 1);
     auto negative = good;
     negative[6] = 0xFF;
     negative[7] = 0xFF;
