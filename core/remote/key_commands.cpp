@@ -109,8 +109,7 @@ int16_t RemoteTokenSession::decipherOnKey(uint32_t serial, uint32_t* words, int1
 
 int RemoteTokenSession::release() {
     ByteBuffer unused;
-    return exchange(ReleasePayload(platform::UnixTimeSeconds()), unused, true) ==
-                   Exchange::Answered
+    return exchange(ReleasePayload(platform::UnixTimeSeconds()), unused, true) == Exchange::Answered
                ? 1
                : 0;
 }

@@ -14,7 +14,9 @@
 namespace tv {
 namespace {
 
-void Wipe(ByteBuffer& buffer) { SecureWipe(buffer.data(), buffer.length()); }
+void Wipe(ByteBuffer& buffer) {
+    SecureWipe(buffer.data(), buffer.length());
+}
 
 // The peer proves it holds AppLoginKey by returning the challenge enciphered under it.
 bool EchoProvesKey(Challenge echo, const Challenge& challenge) {
@@ -37,8 +39,8 @@ RemoteTokenSession::RemoteTokenSession(ExchangeMutexOwner mutexOwner, ChannelTim
     const char* name = platform::IsWindows8OrLater() ? "Tolvane2" : "tolvn32";
     if (mutexOwner_ == ExchangeMutexOwner::Session) {
         sessionMutex_ = platform::NamedMutex::Create(kExchangeMutexName);
-        pChannel_ = std::make_unique<RDTChannel>(
-            name, sessionMutex_ ? &*sessionMutex_ : nullptr, timings);
+        pChannel_ =
+            std::make_unique<RDTChannel>(name, sessionMutex_ ? &*sessionMutex_ : nullptr, timings);
     } else {
         pChannel_ = std::make_unique<RDTChannel>(name, timings);
     }
@@ -71,8 +73,7 @@ int RemoteTokenSession::appLogin() {
         }
         return 0;
     }
-    auto request =
-        BuildAppLoginRequest(std::span(m_pubkey_.data(), m_pubkey_.length()), challenge);
+    auto request = BuildAppLoginRequest(std::span(m_pubkey_.data(), m_pubkey_.length()), challenge);
     if (!openFirst && !pChannel_->open()) {
         return 0;
     }
@@ -121,7 +122,8 @@ uint16_t RemoteTokenSession::sealRequest(std::unique_ptr<AesCbcCipher>& cipher, 
         kSealedRequestHeader + cipherText.length() > kMaxSealedRequest) {
         return 0;
     }
-    sealed = BuildSealedRequest(dwSessionID_, iv, std::span(cipherText.data(), cipherText.length()));
+    sealed =
+        BuildSealedRequest(dwSessionID_, iv, std::span(cipherText.data(), cipherText.length()));
     cipher = std::move(made);
     return uint16_t(sealed.size());
 }
@@ -140,8 +142,7 @@ int RemoteTokenSession::openReply(AesCbcCipher& cipher, std::span<const uint8_t>
 }
 
 RemoteTokenSession::Exchange RemoteTokenSession::exchange(const std::vector<uint8_t>& payload,
-                                                          ByteBuffer& plaintext,
-                                                          bool statusOnly) {
+                                                          ByteBuffer& plaintext, bool statusOnly) {
     // Without a login there is no session key worth sealing with.
     if (!pChannel_ || dwSessionID_ == 0) {
         return Exchange::NotSent;

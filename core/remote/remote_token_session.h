@@ -27,7 +27,7 @@ namespace tv {
 enum class ExchangeMutexOwner { Channel, Session };
 
 class RemoteTokenSession {
-public:
+  public:
     explicit RemoteTokenSession(ExchangeMutexOwner mutexOwner, ChannelTimings timings = {});
     ~RemoteTokenSession();
     RemoteTokenSession(const RemoteTokenSession&) = delete;
@@ -64,7 +64,7 @@ public:
     const ByteBuffer& publicKey() const { return m_pubkey_; }
     RDTChannel* channel() { return pChannel_.get(); }
 
-private:
+  private:
     enum class Exchange { NotSent, Failed, Answered };
     // Seals the payload, runs the exchange and, unless `statusOnly`, opens the reply into
     // `plaintext`; with `statusOnly` the reply's status alone decides.
