@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,7 +41,10 @@ std::optional<std::string> ReadMachineFile(const std::string& path) {
 bool WriteMachineFile(const std::string& path, std::string_view content) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    const std::string temp = path + ".tmp." + std::to_string(::getpid());
+    // pid and a per-process counter keep concurrent writers, threads included, apart.
+    static std::atomic<unsigned> counter{0};
+    const std::string temp =
+        path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out.write(content.data(), std::streamsize(content.size())) || !out.flush()) {

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace tv::platform {
+
+// Windows 8 or later: version 6.2 or higher with service pack 0 or higher. Asked anew at every
+// call (the simulated machine reads its property `windows_version`, "6.1", "10.0", ...;
+// "10.0" when it is not set).
+bool IsWindows8OrLater();
+
+}  // namespace tv::platform

@@ -1,0 +1,88 @@
+#include <windows.h>
+
+#include <filesystem>
+
+#include "test_host.h"
+#include "tv/platform/paths.h"
+
+namespace tv::contract {
+
+bool SimulatedMachine() {
+    return false;
+}
+
+std::optional<bool> SystemVersionIs8OrLater() {
+    using GetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const auto getVersion = reinterpret_cast<GetVersionFunction>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    OSVERSIONINFOW version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (getVersion == nullptr || getVersion(&version) != 0) {
+        return std::nullopt;
+    }
+    return version.dwMajorVersion > 6 ||
+           (version.dwMajorVersion == 6 && version.dwMinorVersion >= 2);
+}
+
+MachineScope::MachineScope() = default;
+MachineScope::~MachineScope() = default;
+
+namespace {
+
+std::wstring Wide(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+}  // namespace
+
+bool CreateTestKey(const std::string& path) {
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                          nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    ::RegCloseKey(key);
+    return true;
+}
+
+void DeleteTestKey(const std::string& path) {
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide(path).c_str());
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(path).c_str());
+}
+
+std::string TestFolder() {
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::filesystem::path folder =
+        std::filesystem::path(temp) / ("tvcontract" + std::to_string(::GetCurrentProcessId()));
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder.string();
+}
+
+int RunSelf(const std::vector<std::string>& args, std::optional<uint32_t>) {
+    const std::wstring self = Wide(platform::OwnExecutablePath());
+    std::wstring commandLine = L"\"" + self + L"\" --child";
+    for (const auto& a : args) {
+        commandLine += L" \"" + Wide(a) + L"\"";
+    }
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &process)) {
+        return -1;
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return int(code);
+}
+
+std::string UniqueName(const std::string& stem) {
+    return stem + std::to_string(::GetCurrentProcessId());
+}
+
+}  // namespace tv::contract
