@@ -6,12 +6,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "machine_posix.h"
 #include "tv/platform/session_self.h"
+#include "tv/platform/windows_version.h"
 
 namespace tv::platform {
 namespace {
@@ -23,16 +23,6 @@ void StoreLe32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) {
         p[i] = uint8_t(v >> (8 * i));
     }
-}
-
-// The machine property windows_version ("6.1", "10.0", ...; default "10.0").
-bool IsWindows8OrLater() {
-    auto text = posix::MachineProperty("windows_version");
-    unsigned major = 10, minor = 0;
-    if (text) {
-        std::sscanf(text->c_str(), "%u.%u", &major, &minor);
-    }
-    return major > 6 || (major == 6 && minor >= 2);
 }
 
 // Waits for `events` on the socket for at most timeoutMs.
