@@ -142,9 +142,15 @@ void PeerServer::sendNotice(std::string_view word) {
     if (!notice) {
         return;
     }
-    for (int fd : noticeClients_) {
-        ::send(fd, notice->data(), notice->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    }
+    // A reader that has gone is dropped.
+    std::erase_if(noticeClients_, [&](int fd) {
+        if (::send(fd, notice->data(), notice->size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+            (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN)) {
+            ::close(fd);
+            return true;
+        }
+        return false;
+    });
 }
 
 bool PeerServer::control() {
@@ -186,17 +192,20 @@ void PeerServer::run() {
         if (fds[0].revents != 0) {
             return;
         }
-        if (fds[1].revents != 0 && !control()) {
-            return;
-        }
+        // Readers that connected before a notice was asked for get it.
         size_t i = 2;
         for (int fd : tokenListeners_) {
-            if (fds[i++].revents != 0)
+            if (fds[i++].revents != 0) {
                 accept(fd, tokenClients_);
+            }
         }
         for (int fd : noticeListeners_) {
-            if (fds[i++].revents != 0)
+            if (fds[i++].revents != 0) {
                 accept(fd, noticeClients_);
+            }
+        }
+        if (fds[1].revents != 0 && !control()) {
+            return;
         }
         for (size_t c = 0; c < tokenClients.size(); ++c) {
             if (fds[firstClient + c].revents != 0) {
