@@ -4,7 +4,6 @@
 // received.
 
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <vector>
 
@@ -73,7 +72,11 @@ class WireWriter {
     void u32(uint32_t v) { little(v); }
     void s32(int32_t v) { little(uint32_t(v)); }
     void s64(int64_t v) { little(uint64_t(v)); }
-    void bytes(std::span<const uint8_t> data) { out_.insert(out_.end(), data.begin(), data.end()); }
+    void bytes(std::span<const uint8_t> data) {
+        for (uint8_t byte : data) {
+            out_.push_back(byte);
+        }
+    }
 
     std::vector<uint8_t>& result() { return out_; }
 
@@ -85,6 +88,8 @@ class WireWriter {
         }
     }
 
+    // Room for any message of the session at once.
+    static constexpr size_t kInitialCapacity = 1608;
     std::vector<uint8_t> out_;
 };
 
