@@ -66,6 +66,25 @@ int BroadcastDeviceNotice(const DeviceNotice& notice) {
     return delivered;
 }
 
+std::string ClientPeerControlPath(uint32_t session) {
+    return MachinePath("clientpeer/" + std::to_string(session));
+}
+
+bool SendClientPeerControl(uint32_t session, std::string_view word) {
+    sockaddr_un address;
+    if (!FillAddress(ClientPeerControlPath(session), address)) {
+        return false;
+    }
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    bool sent = ::sendto(fd, word.data(), word.size(), 0,
+                         reinterpret_cast<const sockaddr*>(&address), sizeof(address)) >= 0;
+    ::close(fd);
+    return sent;
+}
+
 DeviceNoticeReceiver::DeviceNoticeReceiver() {
     const std::string folder = MachinePath("devices/" + std::to_string(CurrentSessionId()));
     std::error_code ec;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tv::platform::posix {
 
@@ -28,6 +29,12 @@ std::string KeyInterfaceName(uint32_t serial);
 // Sends the notice to every receiver of the machine; returns how many got it. Sockets whose
 // receiver is gone are removed.
 int BroadcastDeviceNotice(const DeviceNotice& notice);
+
+// The client-side peer of session S takes control datagrams at $TV_MACHINE/clientpeer/S:
+// "connected" or "disconnected" (a key was plugged into or pulled from the remote-desktop
+// client), "end" (the remote connection ends). False when no peer listens.
+std::string ClientPeerControlPath(uint32_t session);
+bool SendClientPeerControl(uint32_t session, std::string_view word);
 
 class DeviceNoticeReceiver {
   public:

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "device_notice_posix.h"
 #include "machine_posix.h"
 
 namespace tv::peer {
@@ -51,10 +52,6 @@ void CloseAll(std::vector<int>& fds) {
 }
 
 }  // namespace
-
-std::string PeerControlPath(uint32_t session) {
-    return platform::posix::MachinePath("clientpeer/" + std::to_string(session));
-}
 
 PeerServer::PeerServer(uint32_t session, PeerFault fault)
     : peer_(session, fault), session_(session) {
@@ -106,7 +103,8 @@ bool PeerServer::listen() {
             return false;
         }
     }
-    return bind(PeerControlPath(session_), SOCK_DGRAM, nullptr) && stopPipe_[0] >= 0;
+    return bind(platform::posix::ClientPeerControlPath(session_), SOCK_DGRAM, nullptr) &&
+           stopPipe_[0] >= 0;
 }
 
 void PeerServer::stop() {

@@ -3,11 +3,10 @@
 // The sockets of the client-side peer of session S on the simulated machine:
 //   $TV_MACHINE/channels/S/Tolvane2, tolvn32        token channel: one answer per request
 //   $TV_MACHINE/channels/S/Tolvane2Evt, tolvnEv     key notices, written to every reader
-//   $TV_MACHINE/clientpeer/S                        control datagrams from tvmachine:
-//                                                   "connected", "disconnected" (a client key
-//                                                   was plugged or pulled), "end" (the remote
-//                                                   connection ends: "RDTDisconnected", then
-//                                                   the peer stops)
+//   $TV_MACHINE/clientpeer/S                        control datagrams from tvmachine
+//                                                   (device_notice_posix.h): "connected" and
+//                                                   "disconnected" become notices; "end" sends
+//                                                   "RDTDisconnected" and stops the peer
 
 #include <cstdint>
 #include <string>
@@ -16,8 +15,6 @@
 #include "client_peer.h"
 
 namespace tv::peer {
-
-std::string PeerControlPath(uint32_t session);
 
 class PeerServer {
   public:

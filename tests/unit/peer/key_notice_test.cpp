@@ -11,6 +11,7 @@
 #include "core/channel/rdt_channel.h"
 #include "core/crypto/aes_cbc_cipher.h"
 #include "core/remote/wire.h"
+#include "device_notice_posix.h"
 #include "peer_server.h"
 #include "tv/platform/virtual_channel.h"
 
@@ -20,14 +21,7 @@ namespace {
 constexpr char kNoticeKey[] = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
 void Control(uint32_t session, std::string_view word) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string path = peer::PeerControlPath(session);
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ::sendto(fd, word.data(), word.size(), 0, reinterpret_cast<const sockaddr*>(&address),
-             sizeof(address));
-    ::close(fd);
+    ASSERT_TRUE(platform::posix::SendClientPeerControl(session, word));
 }
 
 // Reads one notice as TvSignal2's reader does: header on Windows 8 and later, then u32, IV,
