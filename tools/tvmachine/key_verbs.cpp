@@ -100,22 +100,31 @@ int Read(const KeyStore& store, const Args& args) {
 }  // namespace
 
 void PrintKeyUsage(std::FILE* out) {
-    std::fprintf(
-        out,
-        "  key plug SERIAL [--memory FILE] [--cipher HEX32]\n"
-        "      plug a key into port 85 (memory: hex words, little-endian, from word 0;\n"
-        "      the rest zero) and send the arrival notice to every key-arrival window\n"
-        "  key unplug SERIAL           pull it; sends the removal notice\n"
-        "  key list                    \"NUMBER<TAB>SERIAL\" per key, in key-number order\n"
-        "  key read SERIAL FIRST COUNT \"WORD<TAB>VALUE\" (hex) per word of its memory\n"
-        "  client plug S SERIAL [--memory FILE] [--cipher HEX32]\n"
-        "      plug a key into the remote-desktop client of session S; its peer sends\n"
-        "      \"connected\"\n"
-        "  client unplug S SERIAL      pull it; the peer sends \"disconnected\"\n"
-        "  client list S               as key list, for the client of session S\n"
-        "  client read S SERIAL FIRST COUNT\n"
-        "  client end S                the remote connection ends: the peer sends\n"
-        "                              \"RDTDisconnected\" and stops\n");
+    std::fputs(R"(USB keys:
+  key plug SERIAL [--memory FILE] [--cipher HEX32]
+      Plugs a key into the machine's port 85 and sends the arrival notice to every key-arrival
+      window. FILE holds its memory from word 0 as hexadecimal bytes in wire order, 4 per
+      little-endian word (the rest is zero); HEX32 is the key's own cipher key, 16 bytes
+      (default: made from the serial number).
+  key unplug SERIAL
+      Pulls the key and sends the removal notice.
+  key list
+      The keys on port 85 in key-number order: key number, serial number.
+  key read SERIAL FIRST COUNT
+      Words of the key's memory: word number, value as a number (8 hexadecimal digits).
+  client plug SESSION SERIAL [--memory FILE] [--cipher HEX32]
+      Plugs a key into the remote-desktop client of SESSION; its client-side peer sends
+      "connected".
+  client unplug SESSION SERIAL
+      Pulls it; the peer sends "disconnected".
+  client list SESSION
+  client read SESSION SERIAL FIRST COUNT
+      As key list and key read, for the client's keys.
+  client end SESSION
+      The remote connection ends: the peer sends "RDTDisconnected" and stops.
+      (The peer: clientpeer --session SESSION [--fault NAME], started by the test or script.)
+)",
+               out);
 }
 
 int KeyVerb(const Args& args) {
