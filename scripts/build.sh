@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="$1"
-cmake --preset "$preset" >/dev/null
+cmake --preset "$preset" >/dev/null || { cmake --preset "$preset"; exit 1; }
 cmake --build --preset "$preset" -j "$(nproc)"

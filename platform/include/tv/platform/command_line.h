@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv::platform {
+
+// One argument in the form the Windows command-line parser (CommandLineToArgvW, the C
+// runtime) reads back unchanged: plain when it has no blank, tab or quote, else in double
+// quotes with quotes and the backslashes before them escaped.
+std::string QuoteArgument(std::string_view argument);
+
+// The program path, always in double quotes (a path with blanks then names the same file),
+// and its arguments quoted where needed, as one command line.
+std::string BuildCommandLine(std::string_view program, const std::vector<std::string>& args);
+
+}  // namespace tv::platform

@@ -1,0 +1,22 @@
+#pragma once
+
+// Delivery of session-change notices on the simulated machine. Every listener binds its own
+// AF_UNIX datagram socket under $TV_MACHINE/notices/<session>/ (programs) or
+// $TV_MACHINE/notices/service/ (the service); a sender writes each notice to every socket of the
+// session and of the service. A full socket makes the sender wait instead of dropping the notice.
+// Internal to the posix backend and tvmachine.
+
+#include <cstdint>
+
+#include "tv/platform/session_notices.h"
+
+namespace tv::platform::posix {
+
+struct NoticeDelivery {
+    uint32_t delivered = 0;
+    uint32_t failed = 0;  // listeners alive but not reached within the send time limit
+};
+
+NoticeDelivery DeliverSessionNotice(const SessionNotice& notice);
+
+}  // namespace tv::platform::posix

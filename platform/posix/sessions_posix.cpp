@@ -1,0 +1,92 @@
+#include "tv/platform/sessions.h"
+
+#include "machine_sessions_posix.h"
+
+namespace tv::platform {
+namespace {
+
+// The user record of the session's logged-on user, when there is one.
+std::optional<posix::UserRecord> SessionUser(const posix::SessionRecord& session) {
+    if (session.user.empty()) {
+        return std::nullopt;
+    }
+    return posix::ReadUser(session.user);
+}
+
+}  // namespace
+
+std::optional<std::vector<SessionInfo>> EnumerateSessions() {
+    std::vector<SessionInfo> sessions;
+    for (const auto& record : posix::ReadSessions()) {
+        sessions.push_back({record.id, record.state});
+    }
+    return sessions;
+}
+
+std::optional<std::string> SessionUserName(uint32_t session) {
+    auto record = posix::ReadSession(session);
+    if (!record) {
+        return std::nullopt;
+    }
+    auto user = SessionUser(*record);
+    return user ? user->name : std::string();
+}
+
+std::optional<std::string> SessionDomainName(uint32_t session) {
+    auto record = posix::ReadSession(session);
+    if (!record) {
+        return std::nullopt;
+    }
+    auto user = SessionUser(*record);
+    return user ? user->domain : std::string();
+}
+
+std::optional<std::string> SessionWinStationName(uint32_t session) {
+    auto record = posix::ReadSession(session);
+    if (!record) {
+        return std::nullopt;
+    }
+    return record->winStation;
+}
+
+std::optional<uint16_t> SessionClientProtocolType(uint32_t session) {
+    auto record = posix::ReadSession(session);
+    if (!record) {
+        return std::nullopt;
+    }
+    return record->protocol;
+}
+
+std::optional<bool> SessionUserIsAdministrator(uint32_t session) {
+    auto record = posix::ReadSession(session);
+    if (!record) {
+        return std::nullopt;
+    }
+    auto user = SessionUser(*record);
+    if (!user) {
+        return std::nullopt;
+    }
+    return user->administrator;
+}
+
+std::optional<std::string> AccountSidText(std::string_view accountName) {
+    std::string_view domain;
+    std::string_view name = accountName;
+    if (size_t slash = accountName.find('\\'); slash != std::string_view::npos) {
+        domain = accountName.substr(0, slash);
+        name = accountName.substr(slash + 1);
+    }
+    const bool anyDomain = accountName.find('\\') == std::string_view::npos;
+    if (posix::LowerAscii(name) == posix::LowerAscii(posix::kSystemAccount) &&
+        (anyDomain || posix::LowerAscii(domain) == posix::LowerAscii(posix::kSystemDomain))) {
+        return std::string(posix::kSystemSid);
+    }
+    auto user = posix::ReadUser(name);
+    if (!user || user->sid.empty() ||
+        (!anyDomain && posix::LowerAscii(domain) != posix::LowerAscii(user->domain))) {
+        return std::nullopt;
+    }
+    return user->sid;
+}
+
+}  // namespace tv::platform

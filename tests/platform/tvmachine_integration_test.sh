@@ -1,0 +1,118 @@
+#!/bin/sh
+# tvmachine end to end: two machines side by side, each with console session 1 of alice and
+# remote-desktop session 2 of bob; SessionData values, a lock notice reaching a program of
+# session 1, a program of session 2 found in the process list and ended with exit code 0.
+# usage: tvmachine_integration_test.sh TVMACHINE NOTICE_LISTENER SLEEPER
+set -eu
+tool="$1"
+listener="$2"
+sleeper="$3"
+m1="$(mktemp -d /tmp/tvm.XXXX)"
+m2="$(mktemp -d /tmp/tvm.XXXX)"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+on() {
+    machine="$1"
+    shift
+    TV_MACHINE="$machine" "$tool" "$@"
+}
+cleanup() {
+    for m in "$m1" "$m2"; do
+        for pid in $(on "$m" ps 2>/dev/null | cut -f1); do
+            on "$m" kill "$pid" >/dev/null 2>&1 || true
+        done
+    done
+    rm -rf "$m1" "$m2"
+}
+trap cleanup EXIT
+# Polls up to 5 s for a line in a file.
+wait_for_line() {
+    for _ in $(seq 500); do
+        grep -qx "$2" "$1" 2>/dev/null && return 0
+        sleep 0.01
+    done
+    fail "no line '$2' in $1: $(cat "$1" 2>/dev/null)"
+}
+tab="$(printf '\t')"
+data='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI\SessionData'
+
+on "$m1" create --loopback 11
+on "$m2" create --loopback 12
+on "$m1" create 2>/dev/null && fail "a machine was created twice"
+for m in "$m1" "$m2"; do
+    on "$m" user add alice --domain VONEL --admin
+    on "$m" user add bob --domain VONEL
+    on "$m" session add 1 --console --user alice
+    on "$m" session add 2 --rdp --user bob --winstation 'RDP-Tcp#3'
+done
+on "$m1" help | grep -q '^  taskkill' || fail "help lacks taskkill"
+[ "$(cat "$m1/machine/loopback")" = 11 ] || fail "loopback of machine 1"
+[ "$(on "$m1" session list | sed -n 3p)" = "2${tab}active${tab}RDP-Tcp#3${tab}2${tab}bob${tab}unlocked" ] ||
+    fail "session list: $(on "$m1" session list)"
+
+# SessionData values and installation settings, per machine.
+on "$m1" reg set "$data\\1" TvTokenId 123456w
+on "$m1" reg set "HKLM\\$data\\1" LogonTime 1700000000 --qword
+[ "$(on "$m1" reg get "$data\\1" tvtokenid)" = 123456w ] || fail "TvTokenId"
+[ "$(on "$m1" reg get "$data\\1" LogonTime)" = 1700000000 ] || fail "LogonTime"
+on "$m2" reg get "$data\\1" TvTokenId 2>/dev/null && fail "machine 2 sees machine 1's value"
+on "$m1" reg set "$data\\1" LogonTime soon --qword 2>/dev/null && fail "a QWORD took text"
+on "$m1" reg get "$data\\..\\..\\1" TvTokenId 2>/dev/null && fail "a key left the registry"
+on "$m1" reg del "$data\\1" TvTokenId
+on "$m1" reg get "$data\\1" TvTokenId 2>/dev/null && fail "deleted value still there"
+[ "$(on "$m1" setting get LogonComponentClassId)" = '{6D2A9E41-7C3B-4F05-A8D6-1E9B0C47F2A3}' ] ||
+    fail "default LogonComponentClassId"
+on "$m1" setting set KeyAccessCode 4242
+[ "$(on "$m1" setting get KeyAccessCode)" = 4242 ] || fail "setting set"
+[ "$(on "$m2" setting get KeyAccessCode)" != 4242 ] || fail "machine 2 shares settings"
+
+# A lock of session 1 reaches the listening program of session 1, not the other machine's.
+log1="$m1/listener.log"
+log2="$m2/listener.log"
+listen1="$(on "$m1" run --log "$log1" 1 "$listener")"
+listen2="$(on "$m2" run --log "$log2" 1 "$listener")"
+wait_for_line "$log1" listening
+wait_for_line "$log2" listening
+[ "$(on "$m1" session lock 1)" = 1 ] || fail "lock reached not one listener"
+wait_for_line "$log1" "notice 7 1"
+on "$m1" session list | grep -q "^1${tab}active${tab}Console${tab}0${tab}alice${tab}locked$" ||
+    fail "session 1 not locked"
+[ "$(on "$m1" session unlock 2)" = 0 ] || fail "session 2's notice reached session 1"
+on "$m2" session list | grep -q "^1${tab}.*unlocked$" || fail "machine 2's session locked"
+grep -q notice "$log2" && fail "machine 2's listener heard machine 1"
+
+# A program of session 2 runs as bob, is listed by image and session, and ends with exit code 0.
+sleeper_pid="$(on "$m1" run 2 "$sleeper" 30)"
+on "$m1" ps | grep -qx "${sleeper_pid}${tab}2${tab}tv_test_sleeper.exe${tab}bob" ||
+    fail "ps: $(on "$m1" ps)"
+on "$m2" ps | grep -q tv_test_sleeper && fail "machine 2 lists machine 1's process"
+[ "$(on "$m1" kill "$sleeper_pid")" = "${sleeper_pid}${tab}0" ] || fail "exit code after kill"
+on "$m1" ps | grep -q tv_test_sleeper && fail "ended process still listed"
+
+# A program that ends by itself keeps its own exit code.
+short_pid="$(on "$m1" run 2 "$sleeper" 0)"
+[ "$(on "$m1" wait "$short_pid")" = "${short_pid}${tab}7" ] || fail "own exit code"
+
+# The machine's taskkill ends by image name, ignoring case, with exit code 1.
+killed_pid="$(on "$m1" run 2 "$sleeper" 30)"
+TV_MACHINE="$m1" "$m1/system/taskkill.exe" /F /IM:TV_TEST_SLEEPER.EXE >/dev/null || fail "taskkill"
+[ "$(on "$m1" wait "$killed_pid")" = "${killed_pid}${tab}1" ] ||
+    fail "taskkill exit code"
+set +e
+TV_MACHINE="$m1" "$m1/system/taskkill.exe" /F /IM:tv_test_sleeper.exe 2>/dev/null
+[ $? -eq 128 ] || fail "taskkill of nothing"
+set -e
+
+# Logged-off sessions have nobody to run a program as; LocalSystem runs in session 0.
+on "$m1" session logoff 2 >/dev/null
+on "$m1" run 2 "$sleeper" 1 2>/dev/null && fail "ran in a session without user"
+system_pid="$(on "$m1" run --system 0 "$sleeper" 30)"
+on "$m1" ps | grep -qx "${system_pid}${tab}0${tab}tv_test_sleeper.exe${tab}SYSTEM" ||
+    fail "system process: $(on "$m1" ps)"
+
+[ "$(on "$m1" kill "$listen1")" = "${listen1}${tab}0" ] || fail "ending the listener"
+[ "$(on "$m2" kill "$listen2")" = "${listen2}${tab}0" ] || fail "ending machine 2's listener"
+echo "tvmachine integration: ok"

@@ -1,0 +1,95 @@
+#include <filesystem>
+
+#include "machine_posix.h"
+#include "machine_sessions_posix.h"
+#include "verbs.h"
+
+namespace tv::tvmachine {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::posix::MachinePath;
+using platform::posix::WriteMachineFile;
+
+constexpr const char* kFolders[] = {
+    "machine",         "settings", "registry/HKLM", "users",    "sessions", "processes", "exits",
+    "notices/service", "locks",    "mailslots",     "channels", "system",   "logs"};
+
+bool WriteDefaultSettings() {
+    std::string_view text = DefaultSettingsText();
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        size_t equals = line.find('=');
+        if (line.empty() || line.front() == '#' || equals == std::string_view::npos) {
+            continue;
+        }
+        if (!WriteMachineFile(MachinePath("settings/" + std::string(line.substr(0, equals))),
+                              line.substr(equals + 1))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsVersion(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+}  // namespace
+
+int CreateVerb(const Args& args) {
+    uint32_t loopback = 1;
+    std::string version = "10.0";
+    std::string domain = "TVMACHINE";
+    for (size_t i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) {
+            PrintUsage(stderr);
+            return 2;
+        }
+        if (args[i] == "--loopback") {
+            auto number = ParseNumber(args[i + 1]);
+            if (!number || *number < 1 || *number > 254) {
+                return Fail("loopback X must be 1..254");
+            }
+            loopback = *number;
+        } else if (args[i] == "--windows-version" && IsVersion(args[i + 1])) {
+            version = args[i + 1];
+        } else if (args[i] == "--domain" && !args[i + 1].empty()) {
+            domain = args[i + 1];
+        } else {
+            PrintUsage(stderr);
+            return 2;
+        }
+    }
+    std::error_code ec;
+    if (fs::exists(MachinePath("machine/tool"), ec)) {
+        return Fail("a machine exists already in " + platform::posix::MachineDir());
+    }
+    for (const char* folder : kFolders) {
+        fs::create_directories(MachinePath(folder), ec);
+        if (ec) {
+            return Fail("cannot make " + MachinePath(folder) + ": " + ec.message());
+        }
+    }
+    const fs::path tool = fs::canonical("/proc/self/exe", ec);
+    if (ec) {
+        return Fail("cannot find the tvmachine program: " + ec.message());
+    }
+    fs::create_symlink(tool, MachinePath("system/taskkill.exe"), ec);
+    platform::posix::SessionRecord services;
+    services.id = 0;
+    services.winStation = "Services";
+    services.state = platform::SessionState::Disconnected;
+    if (ec || !WriteMachineFile(MachinePath("machine/loopback"), std::to_string(loopback)) ||
+        !WriteMachineFile(MachinePath("machine/windows_version"), version) ||
+        !WriteMachineFile(MachinePath("machine/domain"), domain) || !WriteDefaultSettings() ||
+        !platform::posix::WriteSession(services) ||
+        !WriteMachineFile(MachinePath("machine/tool"), tool.string())) {
+        return Fail("cannot write the machine in " + platform::posix::MachineDir());
+    }
+    return 0;
+}
+
+}  // namespace tv::tvmachine

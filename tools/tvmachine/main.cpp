@@ -1,0 +1,53 @@
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "key_verbs.h"
+#include "machine_sessions_posix.h"
+#include "verbs.h"
+
+namespace tv::tvmachine {
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "tvmachine: %s\n", message.c_str());
+    return 1;
+}
+
+std::optional<uint32_t> ParseNumber(std::string_view text) {
+    uint32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace tv::tvmachine
+
+int main(int argc, char** argv) {
+    using namespace tv::tvmachine;
+    const std::string self = std::filesystem::path(argv[0]).filename().string();
+    if (tv::platform::posix::LowerAscii(self) == "taskkill.exe") {
+        return Taskkill(Args(argv + 1, argv + argc));
+    }
+    if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0 ||
+        std::strcmp(argv[1], "-h") == 0) {
+        PrintUsage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    static const std::map<std::string_view, int (*)(const Args&)> verbs = {
+        {"create", CreateVerb},   {"user", UserVerb},
+        {"session", SessionVerb}, {"reg", RegVerb},
+        {"setting", SettingVerb}, {"run", RunVerb},
+        {"ps", PsVerb},           {"kill", KillVerb},
+        {"wait", WaitVerb},       {"eventlog", EventlogVerb},
+        {"taskkill", Taskkill},   {"key", KeyVerb},
+        {"client", ClientVerb}};
+    auto verb = verbs.find(argv[1]);
+    if (verb == verbs.end()) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    return verb->second(Args(argv + 2, argv + argc));
+}

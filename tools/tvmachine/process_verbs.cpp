@@ -1,0 +1,95 @@
+#include <unistd.h>
+
+#include "process_table_posix.h"
+#include "tv/platform/clock.h"
+#include "verbs.h"
+
+namespace tv::tvmachine {
+namespace {
+
+constexpr uint32_t kWaitPollMs = 10;
+
+using platform::posix::ProcessRecord;
+
+std::optional<ProcessRecord> RecordOf(std::string_view text) {
+    auto pid = ParseNumber(text);
+    if (!pid) {
+        return std::nullopt;
+    }
+    auto record = platform::posix::ReadProcessRecord(*pid);
+    if (!record || platform::posix::LivenessOf(*record) == platform::posix::ProcessLiveness::Gone) {
+        return std::nullopt;
+    }
+    return record;
+}
+
+// Waits for the supervisor's record of the end.
+int PrintExitCode(const ProcessRecord& record) {
+    std::optional<uint32_t> code;
+    while (!(code = platform::posix::ReadExitCode(record))) {
+        if (platform::posix::LivenessOf(record) == platform::posix::ProcessLiveness::Gone &&
+            !platform::posix::ReadProcessRecord(record.pid)) {
+            return Fail("process " + std::to_string(record.pid) + " ended unrecorded");
+        }
+        platform::SleepMs(kWaitPollMs);
+    }
+    std::printf("%u\t%u\n", record.pid, *code);
+    return 0;
+}
+
+}  // namespace
+
+int PsVerb(const Args& args) {
+    if (!args.empty()) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    for (const auto& record : platform::posix::ListRunningProcesses()) {
+        std::printf("%u\t%u\t%s\t%s\n", record.pid, record.session, record.image.c_str(),
+                    record.account.c_str());
+    }
+    return 0;
+}
+
+int KillVerb(const Args& args) {
+    if (args.size() != 1) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    auto record = RecordOf(args[0]);
+    if (!record) {
+        return Fail("no process " + std::string(args[0]));
+    }
+    switch (platform::posix::EndMachineProcess(uint32_t(::getpid()), record->pid, 0)) {
+        case platform::EndProcessResult::Ended:
+            return PrintExitCode(*record);
+        case platform::EndProcessResult::NotRunning:
+            return Fail("process " + std::string(args[0]) + " has already ended");
+        case platform::EndProcessResult::CannotOpen:
+            return Fail("no process " + std::string(args[0]));
+        case platform::EndProcessResult::Failed:
+            break;
+    }
+    return Fail("cannot end process " + std::string(args[0]));
+}
+
+int WaitVerb(const Args& args) {
+    if (args.size() != 1) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    auto record = RecordOf(args[0]);
+    if (record) {
+        return PrintExitCode(*record);
+    }
+    // Ended already: its supervisor left the exit code behind.
+    auto pid = ParseNumber(args[0]);
+    auto code = pid ? platform::posix::ReadLastExitCode(*pid) : std::nullopt;
+    if (!code) {
+        return Fail("no process " + std::string(args[0]));
+    }
+    std::printf("%u\t%u\n", *pid, *code);
+    return 0;
+}
+
+}  // namespace tv::tvmachine

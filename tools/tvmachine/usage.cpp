@@ -1,0 +1,79 @@
+#include "key_verbs.h"
+#include "verbs.h"
+
+namespace tv::tvmachine {
+
+void PrintUsage(std::FILE* out) {
+    std::fputs(
+        R"(usage: tvmachine VERB [ARGS]
+Drives and inspects the simulated Windows machine in the directory $TV_MACHINE (keep its
+path short: notice sockets live under it). Output is plain text, one record per line, fields
+separated by tabs. Exit code 0 on success, 1 on failure, 2 on a usage error.
+
+  create [--loopback X] [--windows-version V] [--domain D]
+      Makes a machine in $TV_MACHINE (the folder may exist but must hold no machine):
+      loopback address 127.77.X.1 (X 1..254, default 1), Windows version V (default 10.0),
+      domain of new users D (default TVMACHINE), session 0 for services, the system folder with
+      taskkill.exe, and the default installation settings.
+  user add NAME [--domain D] [--sid SID] [--admin]
+      Adds a user account; without --sid one is made up; --admin makes it a member of
+      BUILTIN\Administrators.
+  user list
+      One line per account: name, domain, SID, admin|user.
+  session add N (--console | --rdp) [--user NAME] [--winstation NAME] [--state STATE]
+      Adds session N: console (WinStation Console, client protocol 0) or remote desktop
+      (WinStation RDP-Tcp#N unless given, client protocol 2), with NAME logged on (default
+      state active) or nobody (default state connected). Makes its registry key
+      HKLM\Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI\SessionData\N.
+  session list
+      One line per session: number, state, WinStation, client protocol, user, locked|unlocked.
+  session EVENT N [USER]
+      Changes session N and sends the session-change notice to every listening program of the
+      session and to the service. Prints the number of listeners reached. EVENT (WTS code):
+        connect (1)        console connect: active when a user is logged on, else connected
+        disconnect (2)     console disconnect: disconnected
+        remote-connect (3) remote connect: as connect
+        remote-disconnect (4) remote disconnect: disconnected
+        logon (5)          USER (or the session's user) logs on: active
+        logoff (6)         the user logs off: nobody, connected
+        lock (7)           locked
+        unlock (8)         unlocked
+  reg get KEY VALUE
+      Prints the data of a value of HKEY_LOCAL_MACHINE (KEY like Software\Vendor\Key,
+      optionally preceded by HKLM\).
+  reg set KEY VALUE DATA [--qword]
+      Writes a REG_SZ value (REG_QWORD with --qword: DATA a signed decimal); makes the key.
+  reg del KEY VALUE
+      Deletes a value.
+  setting get NAME
+      Prints an installation setting (byte strings hexadecimal, numbers decimal).
+  setting set NAME VALUE
+      Writes an installation setting.
+  run [--system | --account NAME] [--log FILE] [--quiet] SESSION PROGRAM [ARGS...]
+      Starts PROGRAM inside SESSION as that session's user (or LocalSystem, or NAME), with
+      TV_MACHINE and TV_SESSION in its environment, records it in the process table and prints
+      its process id (not with --quiet). PROGRAM NAME.exe runs the file NAME when there is no
+      NAME.exe. A supervisor stays beside the program and records its exit code. The program
+      has no console: its output is appended to FILE (default $TV_MACHINE/logs/PID).
+  ps
+      The running suite processes by session: process id, session, image name, account.
+  kill PID
+      Ends the process from outside with exit code 0, as a remote thread calling ExitProcess
+      would, waits for its end and prints: process id, exit code.
+  wait PID
+      Waits until the process has ended and prints: process id, exit code (also for a
+      process that has ended already).
+  eventlog
+      Prints the event log: seconds since 1970, source, type, event id, text.
+  taskkill [/F] [/T] /IM:IMAGE | /IM IMAGE | /PID ID
+      The machine's taskkill.exe (also reached as $TV_MACHINE/system/taskkill.exe): ends, with
+      exit code 1, every process of that image name (ignoring case) or id that the caller may
+      end. Exit code 0, or 128 when none was found.
+  help, --help
+      This text.
+)",
+        out);
+    PrintKeyUsage(out);
+}
+
+}  // namespace tv::tvmachine
