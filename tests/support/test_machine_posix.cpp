@@ -40,6 +40,9 @@ void WriteFile(const std::filesystem::path& path, std::string_view content) {
 }  // namespace
 
 void PrepareMachine() {
+    if (!g_machine.empty()) {
+        return;
+    }
     char root[] = "/tmp/tvm.XXXXXX";
     if (::mkdtemp(root) == nullptr) {
         std::abort();
@@ -54,13 +57,22 @@ void RemoveMachine() {
     std::filesystem::remove_all(g_machine, ec);
 }
 
+const std::string& TestMachine() {
+    PrepareMachine();
+    return g_machine;
+}
+
 void SetSetting(std::string_view name, std::string_view value) {
-    WriteFile(g_machine + "/settings/" + std::string(name), value);
+    WriteFile(TestMachine() + "/settings/" + std::string(name), value);
 }
 
 void RemoveSetting(std::string_view name) {
     std::error_code ec;
-    std::filesystem::remove(g_machine + "/settings/" + std::string(name), ec);
+    std::filesystem::remove(TestMachine() + "/settings/" + std::string(name), ec);
+}
+
+void SetMachineProperty(std::string_view name, std::string_view value) {
+    WriteFile(TestMachine() + "/machine/" + std::string(name), value);
 }
 
 }  // namespace tv::test

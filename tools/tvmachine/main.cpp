@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "key_verbs.h"
 #include "machine_sessions_posix.h"
 #include "verbs.h"
 
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
         {"setting", SettingVerb}, {"run", RunVerb},
         {"ps", PsVerb},           {"kill", KillVerb},
         {"wait", WaitVerb},       {"eventlog", EventlogVerb},
-        {"taskkill", Taskkill}};
+        {"taskkill", Taskkill},   {"key", KeyVerb},
+        {"client", ClientVerb}};
     auto verb = verbs.find(argv[1]);
     if (verb == verbs.end()) {
         PrintUsage(stderr);

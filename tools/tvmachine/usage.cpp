@@ -1,3 +1,4 @@
+#include "key_verbs.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {
@@ -72,6 +73,7 @@ separated by tabs. Exit code 0 on success, 1 on failure, 2 on a usage error.
       This text.
 )",
         out);
+    PrintKeyUsage(out);
 }
 
 }  // namespace tv::tvmachine

@@ -1,0 +1,20 @@
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_machine.h"
+#include "key_fixture.h"
+#include "key_store_posix.h"
+
+namespace tv::test {
+
+void SetKeys(const standin::SimulatedKey* keys, int count, int32_t accessCode) {
+    TestMachine();
+    SetSetting("KeyAccessCode", std::to_string(accessCode));
+    auto store = platform::posix::KeyStore::Local();
+    std::filesystem::remove_all(store.folder());
+    for (int i = 0; i < count; ++i) {
+        store.plug(keys[i]);
+    }
+}
+
+}  // namespace tv::test

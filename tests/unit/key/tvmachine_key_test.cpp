@@ -1,0 +1,63 @@
+// tvmachine's key verbs as scripts use them.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_machine.h"
+#include "core/key/usb_key_access.h"
+#include "device_notice_posix.h"
+
+extern char** environ;
+
+namespace tv {
+namespace {
+
+int Tvmachine(std::initializer_list<std::string> words) {
+    std::vector<std::string> args{TVMACHINE_PATH};
+    args.insert(args.end(), words);
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TvmachineKeys, PlugAndUnplugRaiseDeviceNotices) {
+    test::TestMachine();
+    test::SetSetting("KeyAccessCode", "55");
+    platform::posix::DeviceNoticeReceiver window;
+    ASSERT_TRUE(window.isOpen());
+
+    ASSERT_EQ(Tvmachine({"key", "plug", "1234"}), 0);
+    auto arrival = window.wait(2000);
+    ASSERT_TRUE(arrival);
+    EXPECT_EQ(arrival->event, platform::posix::kDeviceArrival);
+    EXPECT_EQ(arrival->interfaceName, platform::posix::KeyInterfaceName(1234));
+    UsbKeyAccess keys(55);
+    EXPECT_EQ(keys.count(), 1);
+    EXPECT_EQ(keys.serial(1), 1234);
+
+    ASSERT_EQ(Tvmachine({"key", "unplug", "1234"}), 0);
+    auto removal = window.wait(2000);
+    ASSERT_TRUE(removal);
+    EXPECT_EQ(removal->event, platform::posix::kDeviceRemoveComplete);
+    EXPECT_EQ(keys.count(), 0);
+
+    EXPECT_NE(Tvmachine({"key", "unplug", "1234"}), 0) << "no such key";
+    EXPECT_NE(Tvmachine({"client", "end", "9"}), 0) << "no peer";
+}
+
+}  // namespace
+}  // namespace tv

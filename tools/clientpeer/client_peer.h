@@ -1,0 +1,64 @@
+#pragma once
+
+// The client-side remote-desktop peer of one session: it owns the keys plugged into the
+// client, answers the remote token session on "Tolvane2" (appLogin and the six sealed key
+// commands) and seals the key notices sent on "Tolvane2Evt". This is the protocol half; the
+// sockets are in peer_server.h.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/remote/key_command_wire.h"
+#include "key_store_posix.h"
+
+namespace tv::peer {
+
+// Ways the peer can misbehave, so that tests meet what a broken or hostile peer sends.
+enum class PeerFault {
+    None,
+    RefuseLogin,     // appLogin answered with connstatus -1
+    PlainEcho,       // the challenge sent back not enciphered
+    ZeroSession,     // appLogin answered with session id 0
+    LyingKeyLength,  // M larger than the bytes that follow
+    FailStatus,      // sealed replies with status 1
+    LyingLength,     // sealed replies whose C' is larger than the bytes that follow
+    ShortPlaintext,  // sealed replies whose plaintext lacks its last byte
+    Silent,          // no answer at all
+};
+
+std::optional<PeerFault> ParsePeerFault(std::string_view name);
+
+class ClientPeer {
+  public:
+    ClientPeer(uint32_t session, PeerFault fault);
+
+    // The answer to one request on the token channel; nothing when the peer stays silent or
+    // the request is not understood.
+    std::optional<std::vector<uint8_t>> answer(std::span<const uint8_t> request);
+
+    // One notice for the key-notice channel ("connected", "disconnected", "RDTDisconnected"),
+    // sealed with NoticeChannelKey; nothing when the key is not set.
+    std::optional<std::vector<uint8_t>> notice(std::string_view word) const;
+
+    PeerFault fault() const { return fault_; }
+    const platform::posix::KeyStore& keys() const { return keys_; }
+
+  private:
+    std::optional<std::vector<uint8_t>> login(std::span<const uint8_t> request);
+    std::optional<std::vector<uint8_t>> sealed(std::span<const uint8_t> request);
+    // The reply plaintext of a command, or nothing for a reply with a failure status.
+    std::optional<std::vector<uint8_t>> run(const KeyCommand& command);
+    int keyNumber(uint32_t serial) const;
+
+    uint32_t session_;
+    PeerFault fault_;
+    platform::posix::KeyStore keys_;
+    std::map<uint32_t, std::vector<uint8_t>> sessionKeys_;
+    uint32_t nextSessionId_;
+};
+
+}  // namespace tv::peer

@@ -1,0 +1,70 @@
+// clientpeer --session S [--fault NAME]: the client-side remote-desktop peer of session S on
+// the simulated machine. Runs until tvmachine ends the remote connection or a signal stops it.
+
+#include <signal.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "peer_server.h"
+
+namespace {
+
+tv::peer::PeerServer* g_server = nullptr;
+
+void OnSignal(int) {
+    if (g_server != nullptr) {
+        g_server->stop();
+    }
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: clientpeer --session S [--fault NAME]\n"
+                 "  faults: none refuse-login plain-echo zero-session lying-key-length\n"
+                 "          fail-status lying-length short-plaintext silent\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint32_t session = 0;
+    bool haveSession = false;
+    tv::peer::PeerFault fault = tv::peer::PeerFault::None;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string_view option(argv[i]), value(argv[i + 1]);
+        if (option == "--session") {
+            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), session);
+            haveSession = error == std::errc() && end == value.data() + value.size();
+        } else if (option == "--fault") {
+            auto parsed = tv::peer::ParsePeerFault(value);
+            if (!parsed) {
+                return Usage();
+            }
+            fault = *parsed;
+        } else {
+            return Usage();
+        }
+    }
+    if (!haveSession || argc % 2 == 0) {
+        return Usage();
+    }
+    tv::peer::PeerServer server(session, fault);
+    if (!server.listen()) {
+        std::fprintf(stderr, "clientpeer: cannot listen for session %u\n", session);
+        return 1;
+    }
+    g_server = &server;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    std::printf("clientpeer listening for session %u\n", session);
+    std::fflush(stdout);
+    server.run();
+    g_server = nullptr;
+    return 0;
+}

@@ -1,0 +1,216 @@
+#include "peer_server.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "device_notice_posix.h"
+#include "machine_posix.h"
+
+namespace tv::peer {
+namespace {
+
+constexpr const char* kTokenChannels[] = {"Tolvane2", "tolvn32"};
+constexpr const char* kNoticeChannels[] = {"Tolvane2Evt", "tolvnEv"};
+constexpr size_t kMaxRequest = 1600;
+constexpr int kBacklog = 8;
+
+int BoundSocket(const std::string& path, int type) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    ::unlink(path.c_str());
+    int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        (type == SOCK_SEQPACKET && ::listen(fd, kBacklog) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void CloseAll(std::vector<int>& fds) {
+    for (int fd : fds) {
+        ::close(fd);
+    }
+    fds.clear();
+}
+
+}  // namespace
+
+PeerServer::PeerServer(uint32_t session, PeerFault fault)
+    : peer_(session, fault), session_(session) {
+    if (::pipe2(stopPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        stopPipe_[0] = stopPipe_[1] = -1;
+    }
+}
+
+PeerServer::~PeerServer() {
+    CloseAll(tokenListeners_);
+    CloseAll(noticeListeners_);
+    CloseAll(tokenClients_);
+    CloseAll(noticeClients_);
+    if (control_ >= 0) {
+        ::close(control_);
+    }
+    for (const auto& path : paths_) {
+        ::unlink(path.c_str());
+    }
+    for (int fd : stopPipe_) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+bool PeerServer::listen() {
+    const std::string folder = platform::posix::MachinePath("channels/" + std::to_string(session_));
+    auto bind = [&](const std::string& path, int type, std::vector<int>* into) {
+        int fd = BoundSocket(path, type);
+        if (fd < 0) {
+            return false;
+        }
+        paths_.push_back(path);
+        if (into != nullptr) {
+            into->push_back(fd);
+        } else {
+            control_ = fd;
+        }
+        return true;
+    };
+    for (const char* name : kTokenChannels) {
+        if (!bind(folder + "/" + name, SOCK_SEQPACKET, &tokenListeners_)) {
+            return false;
+        }
+    }
+    for (const char* name : kNoticeChannels) {
+        if (!bind(folder + "/" + name, SOCK_SEQPACKET, &noticeListeners_)) {
+            return false;
+        }
+    }
+    return bind(platform::posix::ClientPeerControlPath(session_), SOCK_DGRAM, nullptr) &&
+           stopPipe_[0] >= 0;
+}
+
+void PeerServer::stop() {
+    char byte = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(stopPipe_[1], &byte, 1);
+}
+
+void PeerServer::accept(int listener, std::vector<int>& into) {
+    int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+        into.push_back(fd);
+    }
+}
+
+void PeerServer::serveToken(int fd) {
+    std::vector<uint8_t> request(kMaxRequest);
+    ssize_t got = ::recv(fd, request.data(), request.size(), MSG_DONTWAIT);
+    if (got <= 0) {
+        if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+            ::close(fd);
+            tokenClients_.erase(std::find(tokenClients_.begin(), tokenClients_.end(), fd));
+        }
+        return;
+    }
+    auto answer = peer_.answer(std::span(request.data(), size_t(got)));
+    if (answer) {
+        ::send(fd, answer->data(), answer->size(), MSG_NOSIGNAL);
+    }
+}
+
+void PeerServer::sendNotice(std::string_view word) {
+    auto notice = peer_.notice(word);
+    if (!notice) {
+        return;
+    }
+    // A reader that has gone is dropped.
+    std::erase_if(noticeClients_, [&](int fd) {
+        if (::send(fd, notice->data(), notice->size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+            (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN)) {
+            ::close(fd);
+            return true;
+        }
+        return false;
+    });
+}
+
+bool PeerServer::control() {
+    char text[64];
+    ssize_t got = ::recv(control_, text, sizeof text, MSG_DONTWAIT);
+    if (got <= 0) {
+        return true;
+    }
+    std::string_view word(text, size_t(got));
+    if (word == "end") {
+        sendNotice("RDTDisconnected");
+        return false;
+    }
+    if (word == "connected" || word == "disconnected") {
+        sendNotice(word);
+    }
+    return true;
+}
+
+void PeerServer::run() {
+    for (;;) {
+        std::vector<pollfd> fds;
+        fds.push_back({stopPipe_[0], POLLIN, 0});
+        fds.push_back({control_, POLLIN, 0});
+        for (int fd : tokenListeners_)
+            fds.push_back({fd, POLLIN, 0});
+        for (int fd : noticeListeners_)
+            fds.push_back({fd, POLLIN, 0});
+        const size_t firstClient = fds.size();
+        std::vector<int> tokenClients = tokenClients_;
+        for (int fd : tokenClients)
+            fds.push_back({fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (fds[0].revents != 0) {
+            return;
+        }
+        // Readers that connected before a notice was asked for get it.
+        size_t i = 2;
+        for (int fd : tokenListeners_) {
+            if (fds[i++].revents != 0) {
+                accept(fd, tokenClients_);
+            }
+        }
+        for (int fd : noticeListeners_) {
+            if (fds[i++].revents != 0) {
+                accept(fd, noticeClients_);
+            }
+        }
+        if (fds[1].revents != 0 && !control()) {
+            return;
+        }
+        for (size_t c = 0; c < tokenClients.size(); ++c) {
+            if (fds[firstClient + c].revents != 0) {
+                serveToken(tokenClients[c]);
+            }
+        }
+    }
+}
+
+}  // namespace tv::peer

@@ -1,0 +1,49 @@
+#pragma once
+
+// The sockets of the client-side peer of session S on the simulated machine:
+//   $TV_MACHINE/channels/S/Tolvane2, tolvn32        token channel: one answer per request
+//   $TV_MACHINE/channels/S/Tolvane2Evt, tolvnEv     key notices, written to every reader
+//   $TV_MACHINE/clientpeer/S                        control datagrams from tvmachine
+//                                                   (device_notice_posix.h): "connected" and
+//                                                   "disconnected" become notices; "end" sends
+//                                                   "RDTDisconnected" and stops the peer
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client_peer.h"
+
+namespace tv::peer {
+
+class PeerServer {
+  public:
+    PeerServer(uint32_t session, PeerFault fault);
+    ~PeerServer();
+    PeerServer(const PeerServer&) = delete;
+    PeerServer& operator=(const PeerServer&) = delete;
+
+    // Binds every socket; false when any cannot be bound.
+    bool listen();
+    // Serves until "end" arrives or stop() is called.
+    void run();
+    // From another thread or a signal handler.
+    void stop();
+
+    // Sends a notice to every connected reader of the key-notice channel.
+    void sendNotice(std::string_view word);
+
+  private:
+    void accept(int listener, std::vector<int>& into);
+    void serveToken(int fd);
+    bool control();
+
+    ClientPeer peer_;
+    uint32_t session_;
+    std::vector<std::string> paths_;
+    std::vector<int> tokenListeners_, noticeListeners_, tokenClients_, noticeClients_;
+    int control_ = -1;
+    int stopPipe_[2] = {-1, -1};
+};
+
+}  // namespace tv::peer

@@ -1,0 +1,205 @@
+#include "key_verbs.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "device_notice_posix.h"
+#include "key_store_posix.h"
+
+namespace tv::tvmachine {
+namespace {
+
+using platform::posix::KeyStore;
+using standin::SimulatedKey;
+
+// A key's own cipher unless --cipher names one: a mix of the serial number.
+void DefaultCipher(SimulatedKey& key) {
+    key.cipherKey[0] = key.serial;
+    key.cipherKey[1] = key.serial ^ 0x5A5A5A5Au;
+    key.cipherKey[2] = ~key.serial;
+    key.cipherKey[3] = 0x0E500002u;
+}
+
+// SERIAL [--memory FILE] [--cipher HEX32]
+std::optional<SimulatedKey> KeyFromArgs(const Args& args, size_t at) {
+    if (args.size() <= at) {
+        Fail("a serial number is needed");
+        return std::nullopt;
+    }
+    auto serial = ParseNumber(args[at]);
+    if (!serial || *serial == 0 || *serial > 0x7FFFFFFFu) {
+        Fail("serial numbers are 1 to 2147483647");
+        return std::nullopt;
+    }
+    SimulatedKey key;
+    key.serial = *serial;
+    DefaultCipher(key);
+    for (size_t i = at + 1; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) {
+            Fail("missing value after " + std::string(args[i]));
+            return std::nullopt;
+        }
+        if (args[i] == "--memory") {
+            std::ifstream in{std::string(args[i + 1])};
+            std::stringstream text;
+            text << in.rdbuf();
+            auto memory = in ? standin::ParseMemoryImage(text.str()) : std::nullopt;
+            if (!memory) {
+                Fail("cannot read a memory image from " + std::string(args[i + 1]));
+                return std::nullopt;
+            }
+            key.memory = std::move(*memory);
+        } else if (args[i] == "--cipher") {
+            auto words = standin::ParseMemoryImage(args[i + 1]);
+            if (!words || args[i + 1].size() != 32) {
+                Fail("--cipher takes 16 bytes in hex");
+                return std::nullopt;
+            }
+            std::copy(words->begin(), words->begin() + 4, key.cipherKey);
+        } else {
+            Fail("unknown option " + std::string(args[i]));
+            return std::nullopt;
+        }
+    }
+    return key;
+}
+
+int List(const KeyStore& store) {
+    for (int number = 1; number <= store.count(); ++number) {
+        if (auto key = store.key(number)) {
+            std::printf("%d\t%u\n", number, key->serial);
+        }
+    }
+    return 0;
+}
+
+// FIRST COUNT of the key with that serial number: one word per line, "word\tvalue" in hex.
+int Read(const KeyStore& store, const Args& args) {
+    auto serial = args.size() == 4 ? ParseNumber(args[1]) : std::nullopt;
+    auto first = serial ? ParseNumber(args[2]) : std::nullopt;
+    auto count = first ? ParseNumber(args[3]) : std::nullopt;
+    if (!count) {
+        return Fail("usage: key read SERIAL FIRST COUNT");
+    }
+    for (int number = 1; number <= store.count(); ++number) {
+        auto key = store.key(number);
+        if (key && key->serial == *serial) {
+            if (uint64_t(*first) + *count > key->memory.size()) {
+                return Fail("beyond the key's memory");
+            }
+            for (uint32_t w = *first; w < *first + *count; ++w) {
+                std::printf("%u\t%08x\n", w, key->memory[w]);
+            }
+            return 0;
+        }
+    }
+    return Fail("no key " + std::string(args[1]));
+}
+
+}  // namespace
+
+void PrintKeyUsage(std::FILE* out) {
+    std::fputs(R"(USB keys:
+  key plug SERIAL [--memory FILE] [--cipher HEX32]
+      Plugs a key into the machine's port 85 and sends the arrival notice to every key-arrival
+      window. FILE holds its memory from word 0 as hexadecimal bytes in wire order, 4 per
+      little-endian word (the rest is zero); HEX32 is the key's own cipher key, 16 bytes
+      (default: made from the serial number).
+  key unplug SERIAL
+      Pulls the key and sends the removal notice.
+  key list
+      The keys on port 85 in key-number order: key number, serial number.
+  key read SERIAL FIRST COUNT
+      Words of the key's memory: word number, value as a number (8 hexadecimal digits).
+  client plug SESSION SERIAL [--memory FILE] [--cipher HEX32]
+      Plugs a key into the remote-desktop client of SESSION; its client-side peer sends
+      "connected".
+  client unplug SESSION SERIAL
+      Pulls it; the peer sends "disconnected".
+  client list SESSION
+  client read SESSION SERIAL FIRST COUNT
+      As key list and key read, for the client's keys.
+  client end SESSION
+      The remote connection ends: the peer sends "RDTDisconnected" and stops.
+      (The peer: clientpeer --session SESSION [--fault NAME], started by the test or script.)
+)",
+               out);
+}
+
+int KeyVerb(const Args& args) {
+    const KeyStore store = KeyStore::Local();
+    if (args.size() >= 2 && args[0] == "plug") {
+        auto key = KeyFromArgs(args, 1);
+        if (!key) {
+            return 1;
+        }
+        if (!store.plug(*key)) {
+            return Fail("cannot plug the key");
+        }
+        platform::posix::BroadcastDeviceNotice(
+            {platform::posix::kDeviceArrival, platform::posix::KeyInterfaceName(key->serial)});
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "unplug") {
+        auto serial = ParseNumber(args[1]);
+        if (!serial || !store.unplug(*serial)) {
+            return Fail("no key " + std::string(args[1]));
+        }
+        platform::posix::BroadcastDeviceNotice(
+            {platform::posix::kDeviceRemoveComplete, platform::posix::KeyInterfaceName(*serial)});
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "list") {
+        return List(store);
+    }
+    if (!args.empty() && args[0] == "read") {
+        return Read(store, args);
+    }
+    PrintKeyUsage(stderr);
+    return 2;
+}
+
+int ClientVerb(const Args& args) {
+    auto session = args.size() >= 2 ? ParseNumber(args[1]) : std::nullopt;
+    if (!session) {
+        PrintKeyUsage(stderr);
+        return 2;
+    }
+    const KeyStore store = KeyStore::Client(*session);
+    // The peer may not run yet; the key is the client's all the same.
+    if (args.size() >= 3 && args[0] == "plug") {
+        auto key = KeyFromArgs(args, 2);
+        if (!key) {
+            return 1;
+        }
+        if (!store.plug(*key)) {
+            return Fail("cannot plug the key");
+        }
+        platform::posix::SendClientPeerControl(*session, "connected");
+        return 0;
+    }
+    if (args.size() == 3 && args[0] == "unplug") {
+        auto serial = ParseNumber(args[2]);
+        if (!serial || !store.unplug(*serial)) {
+            return Fail("no key " + std::string(args[2]));
+        }
+        platform::posix::SendClientPeerControl(*session, "disconnected");
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "list") {
+        return List(store);
+    }
+    if (args.size() == 5 && args[0] == "read") {
+        return Read(store, Args(args.begin() + 1, args.end()));
+    }
+    if (args.size() == 2 && args[0] == "end") {
+        return platform::posix::SendClientPeerControl(*session, "end")
+                   ? 0
+                   : Fail("no client-side peer runs for session " + std::string(args[1]));
+    }
+    PrintKeyUsage(stderr);
+    return 2;
+}
+
+}  // namespace tv::tvmachine
