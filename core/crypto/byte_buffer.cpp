@@ -5,7 +5,9 @@
 
 namespace tv {
 
-ByteBuffer::~ByteBuffer() { std::free(data_); }
+ByteBuffer::~ByteBuffer() {
+    std::free(data_);
+}
 
 bool ByteBuffer::assign(uint32_t n, const uint8_t* source) {
     // calloc(0) may return null or a unique pointer; ask for one byte so that an empty

@@ -8,7 +8,7 @@ namespace tv {
 // blobs, plain and cipher texts. Never copied as a whole: copy by assign(other.length(),
 // other.data()).
 class ByteBuffer {
-public:
+  public:
     ByteBuffer() = default;
     ~ByteBuffer();
     ByteBuffer(const ByteBuffer&) = delete;
@@ -23,7 +23,7 @@ public:
     const uint8_t* data() const { return data_; }
     uint8_t* data() { return data_; }
 
-private:
+  private:
     uint32_t length_ = 0;
     uint8_t* data_ = nullptr;
 };

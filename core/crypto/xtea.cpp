@@ -8,7 +8,9 @@ namespace {
 constexpr uint32_t kDelta = 0x9E3779B9;
 constexpr int kCycles = 32;
 
-uint32_t Mix(uint32_t w) { return ((w << 4) ^ (w >> 5)) + w; }
+uint32_t Mix(uint32_t w) {
+    return ((w << 4) ^ (w >> 5)) + w;
+}
 
 void LoadKey(const uint8_t bytes[16], uint32_t key[4]) {
     for (int i = 0; i < 4; ++i) {

@@ -11,7 +11,9 @@ uint32_t TickCount() {
     return uint32_t(ms);
 }
 
-int64_t UnixTimeSeconds() { return int64_t(::time(nullptr)); }
+int64_t UnixTimeSeconds() {
+    return int64_t(::time(nullptr));
+}
 
 void SleepMs(uint32_t ms) {
     timespec pause{time_t(ms / 1000), long(ms % 1000) * 1000000L};

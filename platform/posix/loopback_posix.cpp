@@ -11,7 +11,8 @@ namespace {
 uint32_t MachineOctet() {
     auto text = posix::MachineProperty("loopback");
     unsigned value = 0;
-    if (text && std::from_chars(text->data(), text->data() + text->size(), value).ec == std::errc() &&
+    if (text &&
+        std::from_chars(text->data(), text->data() + text->size(), value).ec == std::errc() &&
         value >= 1 && value <= 254) {
         return value;
     }

@@ -6,10 +6,16 @@
 
 namespace tv::platform {
 
-uint32_t TickCount() { return ::GetTickCount(); }
+uint32_t TickCount() {
+    return ::GetTickCount();
+}
 
-int64_t UnixTimeSeconds() { return int64_t(std::time(nullptr)); }
+int64_t UnixTimeSeconds() {
+    return int64_t(std::time(nullptr));
+}
 
-void SleepMs(uint32_t ms) { ::Sleep(ms); }
+void SleepMs(uint32_t ms) {
+    ::Sleep(ms);
+}
 
 }  // namespace tv::platform

@@ -4,8 +4,8 @@
 
 #include <future>
 
-#include "tests/support/test_machine.h"
 #include "core/channel/rdt_channel.h"
+#include "tests/support/test_machine.h"
 #include "tv/platform/named_mutex.h"
 
 namespace tv {

@@ -1,9 +1,9 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/test_machine.h"
 #include "key_fixture.h"
 #include "key_store_posix.h"
+#include "tests/support/test_machine.h"
 
 namespace tv::test {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_machine.h"
 #include "core/key/usb_key_access.h"
 #include "device_notice_posix.h"
+#include "tests/support/test_machine.h"
 
 extern char** environ;
 

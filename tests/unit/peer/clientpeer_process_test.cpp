@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "tests/support/test_machine.h"
 #include "core/remote/remote_token_session.h"
 #include "device_notice_posix.h"
+#include "tests/support/test_machine.h"
 
 extern char** environ;
 

@@ -5,12 +5,12 @@
 
 #include <thread>
 
-#include "tests/support/test_machine.h"
 #include "core/key/key_memory_map.h"
 #include "core/remote/key_command_wire.h"
 #include "core/remote/sealed_envelope_wire.h"
 #include "key_store_posix.h"
 #include "peer_server.h"
+#include "tests/support/test_machine.h"
 
 namespace tv {
 namespace {
