@@ -1,0 +1,168 @@
+#!/bin/bash
+# The logon service as a process on a simulated machine (run by service_machine.sh as
+# LocalSystem): bindings of a console and a remote-desktop session, sessions that must not be
+# bound, the administrator query, the echo, records it refuses, and folder-watcher mode.
+set -eu
+tm() { "$TVMACHINE" "$@"; }
+fail() {
+    echo "FAIL: $*"
+    echo "--- service log"
+    cat "$TV_MACHINE/logs/$service" 2>/dev/null || true
+    exit 1
+}
+logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
+class='{6D2A9E41-7C3B-4F05-A8D6-1E9B0C47F2A3}'
+sid_of() { tm user list | awk -F'\t' -v n="$1" '$1 == n { print $3 }'; }
+alice="$(sid_of alice)"
+bob="$(sid_of bob)"
+carol="$(sid_of carol)"
+value() { tm reg get "$logonui\\SessionData\\$1" "$2" 2>/dev/null || true; }
+stamp() { tm reg set "$logonui\\SessionData\\$1" LogonTime "$(($(date +%s) - $2))" --qword; }
+clear_token() { tm reg del "$logonui\\SessionData\\$1" TvTokenId 2>/dev/null || true; }
+# The stub's answer; $1 "system" or the session to run it in as that session's user.
+stub() {
+    local as="$1"
+    shift
+    local out
+    out="$(mktemp "$TV_MACHINE/stub.XXXX")"
+    local pid
+    if [ "$as" = system ]; then
+        pid="$(tm run --system --log "$out" 0 "$LOGONSTUB" "$@")"
+    else
+        pid="$(tm run --log "$out" "$as" "$LOGONSTUB" "$@")"
+    fi
+    tm wait "$pid" >/dev/null
+    cat "$out"
+}
+expect_answer() {
+    local want="$1"
+    shift
+    local got
+    got="$(stub system "$@")"
+    [ "$got" = "$want" ] || fail "$* answered '$got', expected '$want'"
+}
+start_service() {
+    service="$(tm run --system 0 "$PRODUCT_FOLDER/tolvane2_service" $SERVICE_ARGS)"
+    [ -n "${1:-}" ] && return 0
+    for _ in $(seq 200); do
+        [ "$(stub system raw 6869)" = "answer	2 bytes	6869" ] && return 0
+        sleep 0.05
+    done
+    fail "the service does not answer"
+}
+# Waits up to 20 s until the service log has N lines matching the pattern.
+wait_log() {
+    for _ in $(seq 400); do
+        [ "$(grep -c -- "$1" "$TV_MACHINE/logs/$service" 2>/dev/null || true)" -ge "$2" ] && return 0
+        sleep 0.05
+    done
+    fail "no $2 lines '$1' in the service log"
+}
+# The exit code of a program; retried while its end is being recorded.
+exit_code() {
+    for _ in $(seq 100); do
+        local line
+        if line="$(tm wait "$1" 2>/dev/null)"; then
+            echo "$line" | cut -f2
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "no exit code of $1"
+}
+program_in() { tm ps | awk -F'\t' -v s="$2" -v i="$1" '$2 == s && $3 == i { print $1 }'; }
+
+start_service
+
+echo "== a console session is bound and its TvWarden2 restarted"
+old_warden="$(tm run 1 "$PRODUCT_FOLDER/TvWarden2")"
+tm reg set "$logonui\\UserTile" "$alice" "$class"
+stamp 1 0
+expect_answer "answer	pong" record 12345w 3 "$alice" VONEL
+wait_log "session 1 bound" 1
+[ "$(value 1 TvTokenId)" = 12345w ] || fail "TvTokenId of session 1: $(value 1 TvTokenId)"
+[ "$(value 1 TvTokenSlotNo)" = 3 ] || fail "TvTokenSlotNo of session 1"
+[ "$(value 1 LastLoggedOnProvider)" = "$class" ] || fail "LastLoggedOnProvider of session 1"
+[ "$(exit_code "$old_warden")" = 0 ] || fail "the old TvWarden2 did not end with 0"
+for _ in $(seq 100); do
+    [ -n "$(program_in TvWarden2.exe 1)" ] && break
+    sleep 0.05
+done
+new_warden="$(program_in TvWarden2.exe 1)"
+[ -n "$new_warden" ] && [ "$new_warden" != "$old_warden" ] || fail "no new TvWarden2 in session 1"
+
+echo "== a remote-desktop session gets TvSignal2 restarted and no TvWarden2"
+old_signal="$(tm run 2 "$PRODUCT_FOLDER/TvSignal2")"
+tm reg set "$logonui\\UserTileRemote" "$bob" "$class"
+stamp 2 0
+expect_answer "answer	pong" record 777 -1 "$bob" VONEL
+wait_log "session 2 bound" 1
+[ "$(value 2 TvTokenSlotNo)" = -1 ] || fail "TvTokenSlotNo of session 2"
+[ "$(exit_code "$old_signal")" = 0 ] || fail "the old TvSignal2 did not end with 0"
+new_signal="$(program_in TvSignal2.exe 2)"
+[ -n "$new_signal" ] && [ "$new_signal" != "$old_signal" ] || fail "no new TvSignal2 in session 2"
+[ -z "$(program_in TvWarden2.exe 2)" ] || fail "a TvWarden2 was started in session 2"
+
+echo "== stale LogonTime, another provider's tile, a disconnected session, an empty SID"
+clear_token 1
+stamp 1 30
+expect_answer "answer	pong" record 1 1 "$alice" VONEL
+tm reg set "$logonui\\UserTile" "$bob" '{60B78E88-EAD8-445C-9CFD-0B87F74EA6CD}'
+tm reg del "$logonui\\UserTileRemote" "$bob"
+clear_token 2
+stamp 2 0
+expect_answer "answer	pong" record 2 2 "$bob" VONEL
+tm reg set "$logonui\\UserTile" "$carol" "$class"
+stamp 3 0
+expect_answer "answer	pong" record 3 3 "$carol" VONEL
+expect_answer "answer	pong" record 4 4 "" VONEL
+wait_log "no session" 4
+for session in 1 2 3; do
+    [ -z "$(value $session TvTokenId)" ] || fail "session $session was bound"
+done
+
+echo "== req5"
+expect_answer "answer	admn" req5 1
+expect_answer "answer	user" req5 2
+nobody="$(stub system req5 4)"
+case "$nobody" in
+"answer	1024 bytes	7265713504000000"*) ;;
+*) fail "req5 for a session without a user: $nobody" ;;
+esac
+
+echo "== echo, empty, too long, bad lengths, a sender who is not LocalSystem"
+expect_answer "answer	0 bytes	" raw
+expect_answer "answer	6 bytes	70696e00ffff" raw 70696e00ffff
+expect_answer "no answer" raw "$(printf '61%.0s' $(seq 1025))"
+expect_answer "no answer" raw 50494e4710000000
+expect_answer "no answer" raw 70696e67ffffffff
+[ "$(stub 1 req5 1)" = "no answer" ] || fail "req5 answered a user's process"
+tile_before="$(grep -c "bound" "$TV_MACHINE/logs/$service")"
+clear_token 1
+stamp 1 0
+tm reg set "$logonui\\UserTile" "$alice" "$class"
+[ "$(stub 1 record 9 9 "$alice" VONEL)" = "no answer" ] || fail "a record from a user was answered"
+sleep 0.5
+[ -z "$(value 1 TvTokenId)" ] || fail "a record from a user bound session 1"
+[ "$(grep -c "bound" "$TV_MACHINE/logs/$service")" = "$tile_before" ] || fail "a job ran"
+wait_log "sender is not LocalSystem" 2
+
+echo "== the service stops at once while a job waits"
+expect_answer "answer	pong" record 5 5 "" VONEL
+kill -TERM "$service"
+[ "$(exit_code "$service")" = 0 ] || fail "the service did not end cleanly"
+
+echo "== folder-watcher mode (safe mode)"
+echo 1 >"$TV_MACHINE/machine/clean_boot"
+printf 'hello' >"$PRODUCT_FOLDER/notification.txt"
+start_service no-udp
+wait_log "^hello$" 1
+[ ! -e "$PRODUCT_FOLDER/notification.txt" ] || fail "notification.txt was not deleted"
+stamp 1 0
+stub system notify 4242 6 "$alice" VONEL "$PRODUCT_FOLDER" >/dev/null
+wait_log "session 1 bound" 1
+[ "$(value 1 TvTokenId)" = 4242 ] || fail "the notification did not bind session 1"
+[ "$(stub system raw 6869)" = "no answer" ] || fail "the UDP server runs in safe mode"
+kill -TERM "$service"
+[ "$(exit_code "$service")" = 0 ] || fail "the folder watcher did not end cleanly"
+echo "PASS"
