@@ -2,7 +2,7 @@
 # Time from a key removal to the recorded lock, TvWarden2 running on a simulated machine.
 #   console: from `tvmachine key unplug` to the first lock line (the 500 ms pause included)
 #   remote:  from the key event written to the session's mailslots to the first lock line
-# Each time includes starting the tvmachine or sender process that triggers the removal.
+# The console time includes starting the tvmachine process that pulls the key.
 # usage: bench/warden_removal_bench.sh [BUILD_DIR [SENDER_BUILD_DIR]] [ROUNDS]
 # (defaults build/bench and build/linux: the key event sender is a test program)
 set -eu
@@ -52,14 +52,14 @@ round() { # SESSION
         sleep 0.3
         t0="$(now_us)"
         "$tool" key unplug 424242
+        lock_after "$t0"
     else
         until [ -e "$TV_MACHINE/mailslots/2/tvwarden2_vonel/000000002" ]; do sleep 0.01; done
         sleep 0.5
         "$tool" client unplug 2 424242
-        t0="$(now_us)"
-        TV_SESSION=2 "$sender" disconnected
+        # The sender times from its write to the lock line itself.
+        TV_SESSION=2 "$sender" disconnected --time-until "$TV_MACHINE/actions"
     fi
-    lock_after "$t0"
     "$tool" wait "$pid" >/dev/null 2>&1 || true
 }
 for i in $(seq "$rounds"); do

@@ -80,7 +80,10 @@ tv::WardenTimings Timings() {
 std::string CommandLine(int argc, char** argv) {
     std::string line;
     for (int i = 1; i < argc; ++i) {
-        line += (i > 1 ? " " : "") + std::string(argv[i]);
+        if (i > 1) {
+            line += ' ';
+        }
+        line += argv[i];
     }
     return line;
 }

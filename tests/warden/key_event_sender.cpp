@@ -1,7 +1,12 @@
 // Writes one key event message to the mailslots of its session, as TvSignal2 does on a key
-// notice from the client: key_event_sender connected|disconnected|other [AGE_MS].
+// notice from the client: key_event_sender connected|disconnected|other [AGE_MS]
+// [--time-until FILE]. With --time-until it then waits until FILE is not empty and prints the
+// milliseconds from the write to then (the removal benchmark).
+
+#include <sys/stat.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +16,9 @@
 int main(int argc, char** argv) {
     const auto config = tv::LoadKeyEventConfig();
     if (argc < 2 || !config) {
-        std::fprintf(stderr, "usage: key_event_sender connected|disconnected|other [AGE_MS]\n");
+        std::fprintf(stderr,
+                     "usage: key_event_sender connected|disconnected|other [AGE_MS] "
+                     "[--time-until FILE]\n");
         return 2;
     }
     uint32_t code = 0xFFFFFFFFu;
@@ -21,9 +28,23 @@ int main(int argc, char** argv) {
         code = config->keyDisconnectedCode;
     }
     uint32_t age = 0;
-    if (argc > 2) {
-        std::from_chars(argv[2], argv[2] + std::strlen(argv[2]), age);
+    const char* until = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--time-until") == 0 && i + 1 < argc) {
+            until = argv[++i];
+        } else {
+            std::from_chars(argv[i], argv[i] + std::strlen(argv[i]), age);
+        }
     }
+    const auto start = std::chrono::steady_clock::now();
     tv::NotifyMailslots(tv::ComposeKeyEventMessage(tv::platform::TickCount() - age, code, *config));
+    if (until != nullptr) {
+        struct stat info {};
+        while (::stat(until, &info) != 0 || info.st_size == 0) {
+        }
+        const std::chrono::duration<double, std::milli> elapsed =
+            std::chrono::steady_clock::now() - start;
+        std::printf("%.1f\n", elapsed.count());
+    }
     return 0;
 }
