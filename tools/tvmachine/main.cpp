@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         {"ps", PsVerb},           {"kill", KillVerb},
         {"wait", WaitVerb},       {"eventlog", EventlogVerb},
         {"taskkill", Taskkill},   {"key", KeyVerb},
-        {"client", ClientVerb}};
+        {"client", ClientVerb},   {"actions", ActionsVerb}};
     auto verb = verbs.find(argv[1]);
     if (verb == verbs.end()) {
         PrintUsage(stderr);

@@ -22,6 +22,7 @@ int PsVerb(const Args& args);
 int KillVerb(const Args& args);
 int WaitVerb(const Args& args);
 int EventlogVerb(const Args& args);
+int ActionsVerb(const Args& args);
 
 // The machine's taskkill.exe: the same program started under that name.
 int Taskkill(const Args& args);

@@ -5,10 +5,9 @@
 #include <optional>
 #include <string_view>
 
-namespace tv::platform {
+#include "tv/platform/wait.h"
 
-// A wait without time limit.
-constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
+namespace tv::platform {
 
 enum class MutexWait {
     Owned,     // the calling thread owns the mutex (also when its last owner ended without

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 
+#include "tv/platform/wait.h"
+
 namespace tv::platform {
 
 // Session-change codes with the values of the WTS_* notices (WM_WTSSESSION_CHANGE, service
@@ -24,8 +26,6 @@ struct SessionNotice {
     SessionChange change = SessionChange::ConsoleConnect;
     uint32_t session = 0;
 };
-
-inline constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
 
 // Receives session-change notices, in the order the machine sent them: a program listens for
 // its own session, the service for every session. Next() is called from one thread; Post() and

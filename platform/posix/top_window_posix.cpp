@@ -1,0 +1,112 @@
+#include "top_window_posix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "machine_posix.h"
+#include "machine_sessions_posix.h"
+#include "tv/platform/session_self.h"
+
+namespace tv::platform::posix {
+namespace {
+
+constexpr char kCloseRequest[] = "close";
+
+std::string WindowPath(std::string_view className) {
+    return MachinePath("windows/" + std::to_string(CurrentSessionId()) + "/" +
+                       LowerAscii(className));
+}
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+TopWindowEndpoint::TopWindowEndpoint(std::string_view className) : path_(WindowPath(className)) {
+    sockaddr_un address;
+    if (className.empty() || className.find('/') != std::string_view::npos ||
+        !FillAddress(path_, address)) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), error);
+    lock_.reset(::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    if (!lock_.valid() || ::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) {
+        lock_.reset();
+        return;
+    }
+    // The lock is ours, so a socket file there was left by an owner that died.
+    ::unlink(path_.c_str());
+    UniqueFd socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!socket.valid() ||
+        ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(socket.get(), 4) != 0) {
+        return;
+    }
+    socket_ = std::move(socket);
+}
+
+TopWindowEndpoint::~TopWindowEndpoint() {
+    if (socket_.valid()) {
+        ::unlink(path_.c_str());
+    }
+}
+
+UniqueFd TopWindowEndpoint::waitClose(const std::atomic<bool>& stop, uint32_t sliceMs) {
+    while (socket_.valid() && !stop.load()) {
+        pollfd entry{socket_.get(), POLLIN, 0};
+        const int ready = ::poll(&entry, 1, int(sliceMs));
+        if (ready < 0 && errno != EINTR) {
+            return UniqueFd();
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        UniqueFd connection(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!connection.valid()) {
+            continue;
+        }
+        char request[16] = {};
+        const ssize_t length = ::recv(connection.get(), request, sizeof(request), 0);
+        if (length == ssize_t(sizeof(kCloseRequest) - 1) &&
+            std::memcmp(request, kCloseRequest, size_t(length)) == 0) {
+            return connection;
+        }
+    }
+    return UniqueFd();
+}
+
+bool SendCloseToTopWindow(std::string_view className) {
+    sockaddr_un address;
+    if (!FillAddress(WindowPath(className), address)) {
+        return false;
+    }
+    UniqueFd socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!socket.valid() ||
+        ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
+            0 ||
+        ::send(socket.get(), kCloseRequest, sizeof(kCloseRequest) - 1, MSG_NOSIGNAL) < 0) {
+        return false;
+    }
+    // The owner closes the connection once the close has been handled (or when it dies).
+    char reply[16];
+    while (::recv(socket.get(), reply, sizeof(reply), 0) > 0) {
+    }
+    return true;
+}
+
+}  // namespace tv::platform::posix

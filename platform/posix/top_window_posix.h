@@ -1,0 +1,45 @@
+#pragma once
+
+// Top-level windows of the simulated machine as other processes of the session reach them by
+// class name, the counterpart of FindWindowW + SendMessageW(WM_CLOSE): the window's owner binds
+// an AF_UNIX SOCK_SEQPACKET socket at $TV_MACHINE/windows/S/<class name lower-cased> and holds
+// an flock on "<that path>.lock" while it lives. A sender connects, writes "close" and reads
+// until the owner closes the connection, which the owner does once it has handled the close.
+// Internal to the posix backend and the programs' posix shells.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "unique_fd.h"
+
+namespace tv::platform::posix {
+
+class TopWindowEndpoint {
+  public:
+    // Binds the window of the calling process's session; isOpen() is false when another live
+    // process holds a window of that class or the socket cannot be made.
+    explicit TopWindowEndpoint(std::string_view className);
+    ~TopWindowEndpoint();
+    TopWindowEndpoint(const TopWindowEndpoint&) = delete;
+    TopWindowEndpoint& operator=(const TopWindowEndpoint&) = delete;
+
+    bool isOpen() const { return socket_.valid(); }
+
+    // Waits for the next close request until `stop` is set (checked every `sliceMs`). The
+    // returned connection is closed by its owner once the close has been handled; an invalid
+    // one means `stop` was set or the wait failed.
+    UniqueFd waitClose(const std::atomic<bool>& stop, uint32_t sliceMs);
+
+  private:
+    std::string path_;
+    UniqueFd lock_;
+    UniqueFd socket_;
+};
+
+// Sends the close to the window of that class in the calling process's session and returns
+// once its owner has handled it; false when there is no such window.
+bool SendCloseToTopWindow(std::string_view className);
+
+}  // namespace tv::platform::posix

@@ -1,0 +1,81 @@
+#!/bin/sh
+# TvWarden2 in a remote-desktop session with the client-side peer: TvSignal2 started when it
+# does not answer, the first check after the first poll, a key event from the mailslot acting
+# at once, a silent peer making the first poll act.
+# usage: warden_remote_test.sh TVMACHINE WARDEN CLIENTPEER SENDER
+TVMACHINE="$1"
+WARDEN="$2"
+CLIENTPEER="$3"
+SENDER="$4"
+. "$(dirname "$0")/warden_test_lib.sh"
+mailslot="$TV_MACHINE/mailslots/2/tvwarden2_vonel/000000002"
+send_event() { TV_SESSION=2 "$SENDER" "$@"; }
+
+# TvSignal2 silent: started beside the program, also when the SessionData values are missing
+# (the program then ends with 0).
+mkdir "$TV_MACHINE/bin"
+cp "$WARDEN" "$TV_MACHINE/bin/TvWarden2"
+printf '#!/bin/sh\nexec sleep 30\n' >"$TV_MACHINE/bin/TvSignal2.exe"
+chmod +x "$TV_MACHINE/bin/TvSignal2.exe"
+pid="$(tvm run 2 "$TV_MACHINE/bin/TvWarden2")"
+[ "$(exit_code "$pid")" = 0 ] || fail "no values: exit code"
+wait_until "tvm ps | grep -q '${tab}2${tab}TvSignal2.exe${tab}bob\$'"
+
+"$CLIENTPEER" --session 2 >/dev/null 2>&1 &
+wait_until "[ -e '$TV_MACHINE/clientpeer/2' ]"
+bind_session 2 2147483647 2
+tvm client plug 2 777
+tvm client plug 2 2147483647
+
+# The logon key among two: the first check finds it; a "connected" key event refreshes and
+# decides at once, and the reader ends after it; a stale event is dropped.
+pid="$(start_warden 2)"
+wait_until "[ -e '$mailslot' ]"
+sleep 0.6
+running "$pid" || fail "the first check ended the watcher"
+send_event disconnected 6000
+send_event connected
+wait_until "grep -qx 'thread exiting..' '$TV_MACHINE/logs/$pid'"
+running "$pid" || fail "a key event with the key present ended the watcher"
+[ -z "$(actions)" ] || fail "a check with the key present acted"
+tvm session lock 2 >/dev/null
+[ "$(exit_code "$pid")" = 0 ] || fail "lock: exit code"
+tvm session unlock 2 >/dev/null
+
+# The key pulled at the client: the key event acts at once (the next poll is a minute away).
+pid="$(TV_WARDEN_TIMINGS="first=300,next=60000,probe=100,attempts=1,openpause=10,exchange=500" \
+    start_warden 2)"
+wait_until "[ -e '$mailslot' ]"
+sleep 0.6
+tvm client unplug 2 2147483647
+send_event disconnected
+[ "$(exit_code "$pid")" = 0 ] || fail "key event: exit code"
+tvm eventlog | grep -q "${tab}Logprov${tab}information${tab}3${tab}2147483647 | 2\$" ||
+    fail "key event: record $(tvm eventlog)"
+[ "$(actions)" = "lock lock lock lock lock " ] || fail "key event: actions $(actions)"
+reset_machine_logs
+tvm session unlock 2 >/dev/null
+
+# The key pulled with no key event: the next poll finds it.
+tvm client plug 2 2147483647
+pid="$(start_warden 2)"
+wait_until "[ -e '$mailslot' ]"
+sleep 0.6
+tvm client unplug 2 2147483647
+[ "$(exit_code "$pid")" = 0 ] || fail "poll: exit code"
+[ "$(records)" = 1 ] || fail "poll: one record expected"
+reset_machine_logs
+tvm session unlock 2 >/dev/null
+tvm client end 2 || true
+wait
+
+# A silent peer: appLogin fails, no key is listed, and the first poll acts.
+"$CLIENTPEER" --session 2 --fault silent >/dev/null 2>&1 &
+wait_until "[ -e '$TV_MACHINE/clientpeer/2' ]"
+tvm client plug 2 2147483647
+pid="$(start_warden 2)"
+[ "$(exit_code "$pid")" = 0 ] || fail "silent peer: exit code"
+grep -q "appLogin error$" "$TV_MACHINE/logs/$pid" || fail "silent peer: no appLogin error"
+[ "$(records)" = 1 ] && [ "$(actions)" = "lock lock lock lock lock " ] ||
+    fail "silent peer: the first poll did not act"
+echo "PASS"

@@ -1,0 +1,68 @@
+# Shared by the TvWarden2 integration tests: a fresh machine with console session 1 of alice and
+# remote-desktop session 2 of bob. Sourced with TVMACHINE, WARDEN, SENDER and CLIENTPEER set.
+set -eu
+TV_MACHINE="$(mktemp -d /tmp/tvm.XXXX)"
+export TV_MACHINE
+# Short waits for the tests: first poll, next poll, the pause after a device notice, the
+# TvSignal2 probe and the channel's attempts and waits.
+export TV_WARDEN_TIMINGS="first=300,next=400,pause=20,probe=100,attempts=1,openpause=10,exchange=500"
+data='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI\SessionData'
+tab="$(printf '\t')"
+
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$TV_MACHINE"/logs/*; do
+        [ -f "$log" ] && { echo "--- $log" >&2; cat "$log" >&2; }
+    done
+    exit 1
+}
+tvm() { "$TVMACHINE" "$@"; }
+cleanup() {
+    for pid in $(tvm ps 2>/dev/null | cut -f1); do
+        tvm kill "$pid" >/dev/null 2>&1 || true
+    done
+    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$TV_MACHINE"
+}
+trap cleanup EXIT
+
+tvm create
+tvm user add alice --domain VONEL
+tvm user add bob --domain VONEL
+tvm session add 1 --console --user alice
+tvm session add 2 --rdp --user bob
+
+# Polls up to 10 s until the command succeeds.
+wait_until() {
+    for _ in $(seq 1000); do
+        if eval "$1"; then return 0; fi
+        sleep 0.01
+    done
+    fail "timed out waiting for: $1"
+}
+running() { tvm ps | cut -f1 | grep -qx "$1"; }
+# `tvmachine wait` can miss a process between its end and its supervisor's record: retried.
+exit_code() {
+    for _ in $(seq 500); do
+        if out="$(tvm wait "$1" 2>/dev/null)"; then
+            echo "$out" | cut -f2
+            return 0
+        fi
+        sleep 0.01
+    done
+    fail "no exit code of $1"
+}
+bind_session() { # SESSION TOKENID SLOT
+    tvm reg set "$data\\$1" TvTokenId "$2"
+    tvm reg set "$data\\$1" TvTokenSlotNo "$3"
+}
+set_action() {
+    mkdir -p "$TV_MACHINE/programfiles/Vonel/tolvane2"
+    printf '[options]\nActionOnTokenDisconnect=%s\n' "$1" >"$TV_MACHINE/programfiles/Vonel/tolvane2/tolvane2.ini"
+}
+start_warden() { tvm run "$1" "$WARDEN" ${2:+"$2"}; }
+# The console watcher listens for device notices and session notices.
+wait_watching() { wait_until "[ -e '$TV_MACHINE/devices/$2/$1' ] && ls '$TV_MACHINE/notices/$2' 2>/dev/null | grep -q '^$1-'"; }
+records() { tvm eventlog | grep -c "${tab}Logprov${tab}" || true; }
+actions() { tvm actions | cut -f3 | tr '\n' ' '; }
+reset_machine_logs() { rm -f "$TV_MACHINE/eventlog" "$TV_MACHINE/actions"; tvm session unlock 1 >/dev/null; }

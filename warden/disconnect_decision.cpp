@@ -1,0 +1,62 @@
+#include "warden/disconnect_decision.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "logprov.h"
+#include "tv/platform/workstation.h"
+#include "warden/leading_decimal.h"
+#include "warden/token_list.h"
+
+namespace tv {
+
+bool LogonKeyPresent(const std::vector<uint32_t>& serials, int count, std::string_view tokenId) {
+    if (count < 1) {
+        return false;
+    }
+    const size_t limit = std::min(serials.size(), size_t(count));
+    for (size_t i = 0; i < limit; ++i) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%u", unsigned(serials[i]));
+        const std::string_view serial(text);
+        if (std::equal(serial.begin(), serial.end(), tokenId.begin(), tokenId.end(),
+                       [](char a, char b) {
+                           return std::tolower(static_cast<unsigned char>(a)) ==
+                                  std::tolower(static_cast<unsigned char>(b));
+                       })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t SerialArgument(std::string_view tokenId) {
+    return LeadingDecimalClamped32(tokenId);
+}
+
+int OnTokenDisconnect(const DisconnectDecision& decision, TokenList& list, int count) {
+    // The entries are read under the list's rebuild mutex, which is let go before the action.
+    if (LogonKeyPresent(list.Serials(), count, decision.logonKey.tokenId)) {
+        return 0;
+    }
+    const int32_t serial = SerialArgument(decision.logonKey.tokenId);
+    const int slot = decision.logonKey.slotNo;
+    switch (decision.action) {
+        case DisconnectAction::Lock:
+            SetTokenOpLog(kOperationLocked, serial, slot);
+            for (int i = 0; i < kLockCalls; ++i) {
+                platform::LockWorkStation();
+            }
+            break;
+        case DisconnectAction::LogOff:
+            SetTokenOpLog(kOperationLoggedOff, serial, slot);
+            platform::LogOffSession();
+            break;
+        case DisconnectAction::None:
+            break;
+    }
+    return 1;
+}
+
+}  // namespace tv

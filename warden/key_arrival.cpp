@@ -1,0 +1,39 @@
+#include "warden/key_arrival.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "tv/platform/clock.h"
+#include "warden/token_list.h"
+
+namespace tv {
+
+bool IsKeyInterfaceName(std::string_view interfaceName) {
+    std::string lower(interfaceName);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return lower.find("vid_0e50") != std::string::npos &&
+           lower.find("pid_0002") != std::string::npos;
+}
+
+KeyArrival::KeyArrival(TokenList& list)
+    : list_(list), detectMutex_(platform::NamedMutex::Create(kDetectMutexName)) {}
+
+bool KeyArrival::OnDeviceChange(uint32_t event, std::string_view interfaceName) {
+    if ((event != kDeviceArrival && event != kDeviceRemoveComplete) ||
+        !IsKeyInterfaceName(interfaceName)) {
+        return false;
+    }
+    // The system reports the interface before the key's library sees the key settled.
+    platform::SleepMs(list_.timings().keyPauseMs);
+    platform::NamedMutex* detect = detectMutex_ ? &*detectMutex_ : nullptr;
+    if (event == kDeviceArrival) {
+        list_.AddTokensOnArrival(detect);
+        return false;
+    }
+    list_.RefreshTokensOnRemoval(detect);
+    return OnTokenDisconnect(list_.decision(), list_, list_.EntryCount()) == 1;
+}
+
+}  // namespace tv
