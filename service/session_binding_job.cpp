@@ -7,7 +7,7 @@
 #include "service/ascii_case.h"
 #include "service/programs_in_session.h"
 #include "service/remote_desktop_session.h"
-#include "service/session_token_values.h"
+#include "core/session/session_token_values.h"
 #include "tv/platform/clock.h"
 #include "tv/platform/registry.h"
 #include "tv/platform/sessions.h"

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstdio>
 
+#include "core/session/leading_decimal.h"
 #include "logprov.h"
 #include "tv/platform/workstation.h"
-#include "warden/leading_decimal.h"
 #include "warden/token_list.h"
 
 namespace tv {
@@ -37,11 +37,11 @@ int32_t SerialArgument(std::string_view tokenId) {
 
 int OnTokenDisconnect(const DisconnectDecision& decision, TokenList& list, int count) {
     // The entries are read under the list's rebuild mutex, which is let go before the action.
-    if (LogonKeyPresent(list.Serials(), count, decision.logonKey.tokenId)) {
+    if (LogonKeyPresent(list.Serials(), count, decision.logonKey.serial)) {
         return 0;
     }
-    const int32_t serial = SerialArgument(decision.logonKey.tokenId);
-    const int slot = decision.logonKey.slotNo;
+    const int32_t serial = SerialArgument(decision.logonKey.serial);
+    const int slot = decision.logonKey.slot;
     switch (decision.action) {
         case DisconnectAction::Lock:
             SetTokenOpLog(kOperationLocked, serial, slot);

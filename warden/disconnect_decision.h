@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/session/session_token_values.h"
 #include "warden/disconnect_action.h"
-#include "warden/session_token_values.h"
 
 namespace tv {
 
@@ -17,7 +17,7 @@ class TokenList;
 
 // Process-wide values, set on the UI thread before any caller of the decision exists.
 struct DisconnectDecision {
-    LogonKey logonKey;
+    TokenValues logonKey;
     DisconnectAction action = DisconnectAction::Lock;
 };
 

@@ -57,7 +57,7 @@ std::variant<int, WardenStart> PrepareWardenStart(
         start.sockets = std::make_unique<platform::SocketsStartup>(2, 0);
         EnsureSignalRuns(timings.probeWaitMs);
     }
-    auto logonKey = ReadSessionTokenValues(platform::CurrentSessionId());
+    auto logonKey = ReadTokenValues(platform::CurrentSessionId(), kWardenTokenIdBytes);
     if (!logonKey) {
         return kExitNotWatching;
     }

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <variant>
 
+#include "core/session/session_token_values.h"
 #include "tv/platform/named_mutex.h"
 #include "tv/platform/udp_socket.h"
-#include "warden/session_token_values.h"
 #include "warden/warden_timings.h"
 
 namespace tv {
@@ -41,7 +41,7 @@ void EnsureSignalRuns(uint32_t probeWaitMs);
 struct WardenStart {
     std::optional<platform::NamedMutex> instanceMutex;
     std::unique_ptr<platform::SocketsStartup> sockets;  // remote-desktop sessions only
-    LogonKey logonKey;
+    TokenValues logonKey;
 };
 
 // The start-up steps up to the window: an exit code, or what the window needs.

@@ -1,4 +1,4 @@
-#include "service/session_token_values.h"
+#include "core/session/session_token_values.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,12 @@ TEST(SessionTokenText, TrailingLowerW) {
     EXPECT_EQ(WithoutTrailingLowerW("12345ww"), "12345w");
     EXPECT_EQ(WithoutTrailingLowerW("w"), "");
     EXPECT_EQ(WithoutTrailingLowerW(""), "");
+}
+
+TEST(SessionTokenText, SessionDataKeyPath) {
+    EXPECT_EQ(
+        SessionDataKeyPath(3),
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Authentication\\LogonUI\\SessionData\\3");
 }
 
 // Session 5's SessionData key, made as the system would (the suite never creates it).

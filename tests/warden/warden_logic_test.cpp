@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/session/leading_decimal.h"
+#include "core/session/session_token_values.h"
 #include "warden/disconnect_action.h"
 #include "warden/disconnect_decision.h"
 #include "warden/key_arrival.h"
-#include "warden/leading_decimal.h"
-#include "warden/session_token_values.h"
 #include "warden/warden_start.h"
 #include "warden/warden_timings.h"
 
@@ -40,17 +40,6 @@ TEST(LeadingDecimal, SerialArgumentHeldIn32Bits) {
     for (const auto& c : cases) {
         EXPECT_EQ(SerialArgument(c.text), c.serial) << c.text;
     }
-}
-
-TEST(SessionTokenValues, OneTrailingLowerCaseWDropped) {
-    EXPECT_EQ(DropTrailingW("123456w"), "123456");
-    EXPECT_EQ(DropTrailingW("123456W"), "123456W");
-    EXPECT_EQ(DropTrailingW("123456ww"), "123456w");
-    EXPECT_EQ(DropTrailingW("w"), "");
-    EXPECT_EQ(DropTrailingW(""), "");
-    EXPECT_EQ(
-        SessionDataKeyPath(3),
-        "Software\\Microsoft\\Windows\\CurrentVersion\\Authentication\\LogonUI\\SessionData\\3");
 }
 
 TEST(DisconnectAction, WordsOfTheSetting) {

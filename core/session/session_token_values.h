@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace tv::service {
+namespace tv {
 
 inline constexpr std::string_view kTvTokenId = "TvTokenId";
 inline constexpr std::string_view kTvTokenSlotNo = "TvTokenSlotNo";
@@ -68,4 +68,4 @@ bool WriteLastLoggedOnProvider(uint32_t session, std::string_view classId);
 // The installation's LogonComponentClassId; nothing when it is not set.
 std::optional<std::string> LogonComponentClassId();
 
-}  // namespace tv::service
+}  // namespace tv

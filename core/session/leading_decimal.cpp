@@ -1,4 +1,4 @@
-#include "warden/leading_decimal.h"
+#include "core/session/leading_decimal.h"
 
 #include <limits>
 

@@ -1,9 +1,11 @@
-#include "service/session_token_values.h"
+#include "core/session/session_token_values.h"
+
+#include "core/session/leading_decimal.h"
 
 #include "tv/platform/installation_settings.h"
 #include "tv/platform/registry.h"
 
-namespace tv::service {
+namespace tv {
 
 using platform::RegistryAccess;
 using platform::RegistryKey;
@@ -18,26 +20,7 @@ std::string SlotNoText(int16_t slot) {
 }
 
 int16_t SlotNoFromText(std::string_view text) {
-    size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) {
-        ++start;
-    }
-    text.remove_prefix(start);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    uint32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            break;
-        }
-        value = value * 10u + uint32_t(c - '0');
-    }
-    // Wraps to 16 bits as the conversion to a short does.
-    const uint32_t signedValue = negative ? 0u - value : value;
-    return int16_t(uint16_t(signedValue & 0xFFFFu));
+    return LeadingDecimalAs16(text);
 }
 
 std::string WithoutTrailingLowerW(std::string serial) {
@@ -105,4 +88,4 @@ std::optional<std::string> LogonComponentClassId() {
     return platform::ReadInstallationSetting(kLogonComponentClassIdSetting);
 }
 
-}  // namespace tv::service
+}  // namespace tv
