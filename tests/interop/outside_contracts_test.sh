@@ -6,6 +6,7 @@ tvmachine="$1"
 driver="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
 
+. "$here/../support/loopback_octet.sh"
 export TV_MACHINE="$(mktemp -d /tmp/tvm.XXXXXX)"
 driver_pid=""
 cleanup() {
@@ -14,7 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$tvmachine" create --loopback 249 >/dev/null
+"$tvmachine" create --loopback "$octet" >/dev/null
 "$tvmachine" user add bob >/dev/null
 "$tvmachine" session add 3 --console --user bob >/dev/null
 

@@ -13,14 +13,7 @@ sleeper="$4"
 shift 4
 export TVMACHINE LOGONSTUB
 
-# A loopback address that no other running test holds, kept while this script runs.
-for i in $(seq 0 252); do
-    octet=$((2 + ($$ + i) % 253))
-    exec 9>"/tmp/tvm-loopback-$octet.lock"
-    if flock -n 9; then
-        break
-    fi
-done
+. "$(dirname "$0")/../support/loopback_octet.sh"
 TV_MACHINE="$(mktemp -d /tmp/tvm.XXXX)"
 export TV_MACHINE TV_LOOPBACK="127.77.$octet.1"
 cleanup() {

@@ -1,6 +1,7 @@
 # Shared by the TvWarden2 integration tests: a fresh machine with console session 1 of alice and
 # remote-desktop session 2 of bob. Sourced with TVMACHINE, WARDEN, SENDER and CLIENTPEER set.
 set -eu
+. "$(dirname "$0")/../support/loopback_octet.sh"
 TV_MACHINE="$(mktemp -d /tmp/tvm.XXXX)"
 export TV_MACHINE
 # Short waits for the tests: first poll, next poll, the pause after a device notice, the
@@ -26,7 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-tvm create
+tvm create --loopback "$octet"
 tvm user add alice --domain VONEL
 tvm user add bob --domain VONEL
 tvm session add 1 --console --user alice

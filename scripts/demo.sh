@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The suite's main road on a simulated machine: a user logs on with the USB key, the logon
+# service binds the session and starts TvWarden2 there, the key is pulled, the workstation
+# locks and the operation is in the event log. Needs the linux build (scripts/build.sh linux);
+# usage: scripts/demo.sh [BUILD_DIR] (default build/linux).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin="$(cd "${1:-build/linux}" && pwd)"
+tvm() { "$bin/tools/tvmachine/tvmachine" "$@"; }
+say() { printf '\n== %s\n' "$*"; }
+wait_for() {
+    local what="$1"
+    shift
+    for _ in $(seq 200); do
+        if "$@" >/dev/null 2>&1; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "demo: gave up waiting for $what" >&2
+    exit 1
+}
+
+. tests/support/loopback_octet.sh
+TV_MACHINE="$(mktemp -d /tmp/tvm.XXXXXX)"
+export TV_MACHINE
+cleanup() {
+    for pid in $(tvm ps 2>/dev/null | cut -f1); do
+        tvm kill "$pid" >/dev/null 2>&1 || true
+    done
+    rm -rf "$TV_MACHINE"
+}
+trap cleanup EXIT
+
+serial=305419896
+logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
+
+say "a machine with alice logged on at the console (session 1) and her key plugged in"
+tvm create --loopback "$octet"
+tvm user add alice --domain VONEL
+tvm session add 1 --console --user alice
+tvm key plug "$serial"
+sid="$(tvm user list | awk -F'\t' '$1 == "alice" { print $3 }')"
+# What LogonUI and the session-change handler record at a logon through the key's tile.
+tvm reg set "$logonui\\UserTile" "$sid" "$(tvm setting get LogonComponentClassId)"
+tvm reg set "$logonui\\SessionData\\1" LogonTime "$(date +%s)" --qword
+tvm session list
+
+say "the logon service runs as LocalSystem from the product folder"
+product="$TV_MACHINE/programfiles/Vonel/tolvane2"
+mkdir -p "$product"
+cp "$bin/service/tolvane2_service" "$bin/warden/TvWarden2" "$product/"
+service="$(tvm run --system 0 "$product/tolvane2_service" -console)"
+echo "tolvane2_service: process $service"
+
+say "the logon component reports the logon: serial $serial, slot 1"
+logon() {
+    local out="$TV_MACHINE/logonstub.log"
+    local pid
+    pid="$(tvm run --system --log "$out" 0 "$bin/tools/logonstub/logonstub" record "$serial" 1 "$sid" VONEL)"
+    tvm wait "$pid" >/dev/null 2>&1 || sleep 0.2
+    grep -q pong "$out"
+}
+wait_for "the service's answer" logon
+cat "$TV_MACHINE/logonstub.log"
+warden_running() { tvm ps | awk -F'\t' '$2 == 1 && $3 == "TvWarden2.exe"' | grep -q .; }
+wait_for "TvWarden2 in session 1" warden_running
+echo "TvTokenId = $(tvm reg get "$logonui\\SessionData\\1" TvTokenId)"
+echo "TvTokenSlotNo = $(tvm reg get "$logonui\\SessionData\\1" TvTokenSlotNo)"
+tvm ps
+
+say "the key is pulled"
+sleep 1
+tvm key unplug "$serial"
+locked() { tvm actions | grep -q lock; }
+wait_for "the lock" locked
+warden_gone() { ! warden_running; }
+wait_for "TvWarden2 to end" warden_gone
+
+say "what the machine recorded"
+echo "-- lock and log-off actions"
+tvm actions
+echo "-- event log"
+tvm eventlog
+echo "-- sessions"
+tvm session list
+echo
+echo "demo: the key was pulled and session 1 was locked"
