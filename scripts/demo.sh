@@ -61,7 +61,11 @@ logon() {
     tvm wait "$pid" >/dev/null 2>&1 || sleep 0.2
     grep -q pong "$out"
 }
-wait_for "the service's answer" logon
+# The service may still be starting: a few tries, each waiting for the answer.
+for try in $(seq 20); do
+    logon && break
+    [ "$try" -lt 20 ] || { echo "demo: the service did not answer" >&2; exit 1; }
+done
 cat "$TV_MACHINE/logonstub.log"
 warden_running() { tvm ps | awk -F'\t' '$2 == 1 && $3 == "TvWarden2.exe"' | grep -q .; }
 wait_for "TvWarden2 in session 1" warden_running

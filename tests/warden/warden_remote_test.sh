@@ -22,6 +22,7 @@ pid="$(tvm run 2 "$TV_MACHINE/bin/TvWarden2")"
 wait_until "tvm ps | grep -q '${tab}2${tab}TvSignal2.exe${tab}bob\$'"
 
 "$CLIENTPEER" --session 2 >/dev/null 2>&1 &
+background_pids="$background_pids $!"
 wait_until "[ -e '$TV_MACHINE/clientpeer/2' ]"
 bind_session 2 2147483647 2
 tvm client plug 2 777
@@ -71,6 +72,7 @@ wait
 
 # A silent peer: appLogin fails, no key is listed, and the first poll acts.
 "$CLIENTPEER" --session 2 --fault silent >/dev/null 2>&1 &
+background_pids="$background_pids $!"
 wait_until "[ -e '$TV_MACHINE/clientpeer/2' ]"
 tvm client plug 2 2147483647
 pid="$(start_warden 2)"

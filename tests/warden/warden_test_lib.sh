@@ -22,9 +22,11 @@ cleanup() {
     for pid in $(tvm ps 2>/dev/null | cut -f1); do
         tvm kill "$pid" >/dev/null 2>&1 || true
     done
-    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
+    for pid in $background_pids; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$TV_MACHINE"
 }
+# Programs a test starts in the background itself (not through tvmachine run).
+background_pids=""
 trap cleanup EXIT
 
 tvm create --loopback "$octet"

@@ -147,8 +147,21 @@ uint32_t ExitCodeOf(int status, const ProcessRecord& record) {
     WriteAll(report, &pid, sizeof(pid));
     ::close(report);
 
+    // Removing the machine's folder shuts the machine down: its programs end with it, so no
+    // program of a finished test lives on holding the machine's ports.
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR)) {
+            break;
+        }
+        if (ended == 0 && ::access(platform::posix::MachineDir().c_str(), F_OK) != 0) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            _exit(0);
+        }
+        ::usleep(50 * 1000);
     }
     platform::posix::MachineLock lock("processes");
     if (execFailed) {

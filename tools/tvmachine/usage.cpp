@@ -53,7 +53,8 @@ separated by tabs. Exit code 0 on success, 1 on failure, 2 on a usage error.
       Starts PROGRAM inside SESSION as that session's user (or LocalSystem, or NAME), with
       TV_MACHINE and TV_SESSION in its environment, records it in the process table and prints
       its process id (not with --quiet). PROGRAM NAME.exe runs the file NAME when there is no
-      NAME.exe. A supervisor stays beside the program and records its exit code. The program
+      NAME.exe. A supervisor stays beside the program and records its exit code; it ends the
+      program when the machine's folder is removed. The program
       has no console: its output is appended to FILE (default $TV_MACHINE/logs/PID).
   ps
       The running suite processes by session: process id, session, image name, account.
