@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
+#include "core/session/session_token_values.h"
 #include "service/ascii_case.h"
 #include "service/programs_in_session.h"
 #include "service/remote_desktop_session.h"
-#include "core/session/session_token_values.h"
 #include "tv/platform/clock.h"
 #include "tv/platform/registry.h"
 #include "tv/platform/sessions.h"
@@ -46,10 +46,7 @@ bool SessionMatches(uint32_t session, const SessionJob& job, bool olderSystem) {
     }
     const bool tile = IsLastTileProvider(job.szSid, TileKind::Local, olderSystem) == 1 ||
                       IsLastTileProvider(job.szSid, TileKind::Remote, olderSystem) == 1;
-    const int64_t logonTime = ReadLogonTime(session);
-    const int64_t now = platform::UnixTimeSeconds();
-    const int64_t age = now > logonTime ? now - logonTime : logonTime - now;
-    return tile && age < kLogonTimeFreshSeconds;
+    return tile && IsLogonTimeFresh(ReadLogonTime(session), platform::UnixTimeSeconds());
 }
 
 // The first active session of the job's user whose tile and LogonTime pass; nothing when none

@@ -32,6 +32,14 @@ SessionJob SessionJobFrom(LogonRecord record);
 // A LogonTime this many seconds or more from the pass's moment is too old (or too new) to bind.
 inline constexpr int64_t kLogonTimeFreshSeconds = 30;
 
+// Whether a session's LogonTime lets a pass at `now` bind it: less than kLogonTimeFreshSeconds
+// away, before or after. Unsigned, as any stored value may be far from now.
+constexpr bool IsLogonTimeFresh(int64_t logonTime, int64_t now) {
+    const uint64_t distance =
+        now > logonTime ? uint64_t(now) - uint64_t(logonTime) : uint64_t(logonTime) - uint64_t(now);
+    return distance < uint64_t(kLogonTimeFreshSeconds);
+}
+
 enum class TileKind { Local = 0, Remote = 1 };
 
 // 1 when the account "domain\user" has the SID `sidText` (ignoring case), else 0.

@@ -16,9 +16,8 @@ constexpr uint32_t kReadableWaitMs = 3000;
 
 int SockServer(WorkerRecord& worker, JobQueue& jobs) {
     platform::UdpSocket& socket = *worker.socket;
+    // A taken port ends the server silently; the service runs on without an intake.
     if (!socket.BindLoopbackExclusive(kIntakePort)) {
-        std::printf("intake: port %u cannot be bound\n", unsigned(kIntakePort));
-        std::fflush(stdout);
         return 0;
     }
     std::array<uint8_t, kIntakeBufferBytes> buffer{};

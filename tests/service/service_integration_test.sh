@@ -74,8 +74,12 @@ program_in() { tm ps | awk -F'\t' -v s="$2" -v i="$1" '$2 == s && $3 == i { prin
 
 start_service
 
-echo "== a console session is bound and its TvWarden2 restarted"
-old_warden="$(tm run 1 "$PRODUCT_FOLDER/TvWarden2")"
+echo "== a console session is bound and its TvWarden2 restarted, not another session's"
+# The image name is compared ignoring case.
+mkdir "$TV_MACHINE/upper"
+cp "$PRODUCT_FOLDER/TvWarden2" "$TV_MACHINE/upper/TVWARDEN2.EXE"
+other_warden="$(tm run 2 "$PRODUCT_FOLDER/TvWarden2")"
+old_warden="$(tm run 1 "$TV_MACHINE/upper/TVWARDEN2.EXE")"
 tm reg set "$logonui\\UserTile" "$alice" "$class"
 stamp 1 0
 expect_answer "answer	pong" record 12345w 3 "$alice" VONEL
@@ -90,6 +94,9 @@ for _ in $(seq 100); do
 done
 new_warden="$(program_in TvWarden2.exe 1)"
 [ -n "$new_warden" ] && [ "$new_warden" != "$old_warden" ] || fail "no new TvWarden2 in session 1"
+[ "$(program_in TvWarden2.exe 2)" = "$other_warden" ] || fail "session 2's TvWarden2 was ended"
+tm kill "$other_warden" >/dev/null
+exit_code "$other_warden" >/dev/null
 
 echo "== a remote-desktop session gets TvSignal2 restarted and no TvWarden2"
 old_signal="$(tm run 2 "$PRODUCT_FOLDER/TvSignal2")"
@@ -120,6 +127,26 @@ wait_log "no session" 4
 for session in 1 2 3; do
     [ -z "$(value $session TvTokenId)" ] || fail "session $session was bound"
 done
+
+echo "== before Windows 8 a binding takes the user's tiles under UserTile7 and UserTileRemote7"
+echo 6.1 >"$TV_MACHINE/machine/windows_version"
+clear_token 1
+tm reg set "$logonui\\UserTile7" "$alice" "$class"
+tm reg set "$logonui\\UserTileRemote7" "$alice" "$class"
+stamp 1 0
+expect_answer "answer	pong" record 61 6 "$alice" VONEL
+wait_log "session 1 bound" 2
+[ "$(value 1 TvTokenId)" = 61 ] || fail "session 1 was not bound on its UserTile7 value"
+for tiles in UserTile7 UserTileRemote7; do
+    [ -z "$(tm reg get "$logonui\\$tiles" "$alice" 2>/dev/null || true)" ] ||
+        fail "alice's $tiles value was kept"
+done
+clear_token 1
+stamp 1 0
+expect_answer "answer	pong" record 62 6 "$alice" VONEL
+wait_log "no session" 5
+[ -z "$(value 1 TvTokenId)" ] || fail "session 1 was bound again without new tile values"
+rm "$TV_MACHINE/machine/windows_version"
 
 echo "== req5"
 expect_answer "answer	admn" req5 1

@@ -64,6 +64,7 @@ TEST_F(SessionTokenValues, WrittenPairIsReadBackWithoutTheW) {
     EXPECT_EQ(watchdog->slot, -1);
 
     ASSERT_TRUE(WriteTokenValues(5, "7777w", 32767));
+    EXPECT_EQ(Key().ReadString(kTvTokenSlotNo, 12), "32767");  // 5 characters and the terminator
     auto warden = ReadTokenValues(5, kWardenTokenIdBytes);
     ASSERT_TRUE(warden);
     EXPECT_EQ(warden->serial, "7777");
@@ -75,6 +76,8 @@ TEST_F(SessionTokenValues, LongerTokenIdIsMissingForTheWatchdogOnly) {
     key.WriteString(kTvTokenId, std::string(16, '9'));
     key.WriteString(kTvTokenSlotNo, "1");
     EXPECT_FALSE(ReadTokenValues(5, kWatchdogTokenIdBytes));
+    EXPECT_TRUE(ReadTokenValues(5, kWardenTokenIdBytes));
+    key.WriteString(kTvTokenId, std::string(127, '9'));
     EXPECT_TRUE(ReadTokenValues(5, kWardenTokenIdBytes));
     key.WriteString(kTvTokenId, std::string(128, '9'));
     EXPECT_FALSE(ReadTokenValues(5, kWardenTokenIdBytes));
