@@ -134,6 +134,7 @@ int RemoteTokenSession::openReply(AesCbcCipher& cipher, std::span<const uint8_t>
     if (!parsed || parsed->status != 0) {
         return 0;
     }
+    plaintext.assign(0, nullptr);
     ByteBuffer cipherText;
     if (!cipherText.assign(uint32_t(parsed->cipherText.size()), parsed->cipherText.data())) {
         return 0;

@@ -42,8 +42,9 @@ class RemoteTokenSession {
     uint16_t sealRequest(std::unique_ptr<AesCbcCipher>& cipher, uint32_t length,
                          const uint8_t* payload, std::vector<uint8_t>& sealed);
 
-    // 1: the reply's status was 0 and its whole cipher text decrypted into `plaintext`;
-    // 0 otherwise, `plaintext` untouched.
+    // 1: the reply's status was 0 and its whole cipher text decrypted into `plaintext`.
+    // 0 otherwise: a reply without status 0 leaves `plaintext` untouched, one whose cipher text
+    // does not decrypt leaves it empty.
     int openReply(AesCbcCipher& cipher, std::span<const uint8_t> reply, ByteBuffer& plaintext);
 
     // The key commands, one exchange each. Without a channel, before a successful appLogin, or

@@ -67,6 +67,8 @@ class WireReader {
 
 class WireWriter {
   public:
+    WireWriter() { out_.reserve(kInitialCapacity); }
+
     void u16(uint16_t v) { little(v); }
     void s16(int16_t v) { little(uint16_t(v)); }
     void u32(uint32_t v) { little(v); }

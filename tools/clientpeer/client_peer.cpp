@@ -165,7 +165,11 @@ std::optional<std::vector<uint8_t>> ClientPeer::sealed(std::span<const uint8_t> 
     }
     auto reply = BuildSealedReply(0, Bytes(replyText));
     if (fault_ == PeerFault::LyingLength) {
-        reply[2] = uint8_t(reply[2] + 16);
+        // C' one block beyond the bytes that follow, whatever its low byte.
+        const uint32_t lying = replyText.length() + uint32_t(kAesBlockSize);
+        for (size_t i = 0; i < 4; ++i) {
+            reply[2 + i] = uint8_t(lying >> (8 * i));
+        }
     }
     return reply;
 }

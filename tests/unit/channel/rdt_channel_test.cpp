@@ -48,22 +48,27 @@ class RdtChannelTest : public ::testing::Test {
     uint32_t session_ = 0;
 };
 
+// Before Windows 8 the static and then the dynamic open fail: still one trace per attempt.
 TEST_F(RdtChannelTest, NobodyListeningCostsFourAttemptsAndThreePauses) {
-    RDTChannel channel("Tolvane2", kQuick);
-    testing::internal::CaptureStdout();
-    auto start = steady_clock::now();
-    EXPECT_EQ(channel.open(), 0);
-    auto elapsed = steady_clock::now() - start;
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out,
-              "OpenDynamicChannel Channel Open Error\n"
-              "OpenDynamicChannel Channel Open Error\n"
-              "OpenDynamicChannel Channel Open Error\n"
-              "OpenDynamicChannel Channel Open Error\n"
-              "RDTChannel::open OpenDynamicChannel error\n");
-    EXPECT_GE(elapsed, milliseconds(3 * kQuick.openPauseMs));
-    EXPECT_EQ(channel.getHandle(), nullptr);
-    EXPECT_TRUE(ExchangeMutexFree());
+    for (const char* version : {"6.1", "10.0"}) {
+        SCOPED_TRACE(version);
+        test::SetMachineProperty("windows_version", version);
+        RDTChannel channel(std::string(version) == "6.1" ? "tolvn32" : "Tolvane2", kQuick);
+        testing::internal::CaptureStdout();
+        auto start = steady_clock::now();
+        EXPECT_EQ(channel.open(), 0);
+        auto elapsed = steady_clock::now() - start;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out,
+                  "OpenDynamicChannel Channel Open Error\n"
+                  "OpenDynamicChannel Channel Open Error\n"
+                  "OpenDynamicChannel Channel Open Error\n"
+                  "OpenDynamicChannel Channel Open Error\n"
+                  "RDTChannel::open OpenDynamicChannel error\n");
+        EXPECT_GE(elapsed, milliseconds(3 * kQuick.openPauseMs));
+        EXPECT_EQ(channel.getHandle(), nullptr);
+        EXPECT_TRUE(ExchangeMutexFree());
+    }
 }
 
 TEST_F(RdtChannelTest, OpensOnceSomebodyListens) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <future>
 #include <thread>
 
 #include "core/key/key_memory_map.h"
@@ -19,6 +20,20 @@ using peer::PeerFault;
 
 constexpr ChannelTimings kQuick{4, 20, 2000};
 constexpr uint32_t kSerial = 0x00C0FFEE;
+
+// True when another thread can take TvRemoteConnection at once.
+bool ExchangeMutexFree() {
+    return std::async(std::launch::async,
+                      [] {
+                          auto mutex = platform::NamedMutex::Create(kExchangeMutexName);
+                          if (!mutex || mutex->Wait(0) != platform::MutexWait::Owned) {
+                              return false;
+                          }
+                          mutex->Release();
+                          return true;
+                      })
+        .get();
+}
 
 standin::SimulatedKey ClientKey(uint32_t serial, bool blank) {
     standin::SimulatedKey key;
@@ -63,9 +78,10 @@ class RemoteSessionTest : public ::testing::Test {
         thread_ = std::thread([this] { server_->run(); });
     }
     // A session logged in with the peer.
-    std::unique_ptr<RemoteTokenSession> LoggedIn(PeerFault fault = PeerFault::None) {
+    std::unique_ptr<RemoteTokenSession> LoggedIn(PeerFault fault = PeerFault::None,
+                                                 ChannelTimings timings = kQuick) {
         StartPeer(fault);
-        auto session = std::make_unique<RemoteTokenSession>(ExchangeMutexOwner::Channel, kQuick);
+        auto session = std::make_unique<RemoteTokenSession>(ExchangeMutexOwner::Channel, timings);
         testing::internal::CaptureStdout();
         int result = session->appLogin();
         testing::internal::GetCapturedStdout();
@@ -130,6 +146,21 @@ TEST_F(RemoteSessionTest, NoPeerNoLogin) {
     EXPECT_EQ(out.rfind("appLogin\nm_pubkey len = 140\nOpenDynamicChannel Channel Open Error\n", 0),
               0u);
     EXPECT_EQ(session.sessionId(), 0u);
+}
+
+// TvWarden2 takes the channel before it says anything.
+TEST_F(RemoteSessionTest, NoPeerNoLoginSessionMutexOpensFirst) {
+    RemoteTokenSession session(ExchangeMutexOwner::Session, kQuick);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(session.appLogin(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "OpenDynamicChannel Channel Open Error\n"
+              "OpenDynamicChannel Channel Open Error\n"
+              "OpenDynamicChannel Channel Open Error\n"
+              "OpenDynamicChannel Channel Open Error\n"
+              "RDTChannel::open OpenDynamicChannel error\n");
+    EXPECT_EQ(session.sessionId(), 0u);
+    EXPECT_TRUE(ExchangeMutexFree());
 }
 
 TEST_F(RemoteSessionTest, CommandsBeforeLoginAreNotSent) {
@@ -231,6 +262,24 @@ TEST_F(RemoteSessionTest, SilentPeerAfterLoginAndTheChannelGone) {
     testing::internal::GetCapturedStdout();
 }
 
+TEST_F(RemoteSessionTest, PeerSilentAfterLogin) {
+    auto session = LoggedIn(PeerFault::None, {4, 20, 200});
+    const uint32_t id = session->sessionId();
+    TearDown();
+    server_.reset();
+    StartPeer(PeerFault::Silent);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(session->release(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              " getResponse WaitForSingleObject != WAIT_OBJECT_0 WAIT_TIMEOUT\n");
+    EXPECT_TRUE(ExchangeMutexFree()) << "closed and released all the same";
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(session->appLogin(), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(session->sessionId(), id) << "a failed later login keeps the earlier session";
+}
+
 TEST_F(RemoteSessionTest, SealedRequestsAreFreshAndPadded) {
     auto session = LoggedIn();
     const uint8_t four[4] = {12, 0, 0, 0};
@@ -246,9 +295,14 @@ TEST_F(RemoteSessionTest, SealedRequestsAreFreshAndPadded) {
     EXPECT_EQ(session->sealRequest(cipher, 16, sixteen, c), 24 + 32);
 
     ByteBuffer plaintext;
+    const uint8_t earlier[] = {9, 9};
+    plaintext.assign(2, earlier);
     const uint8_t failed[] = {1, 0, 16, 0, 0, 0};
     EXPECT_EQ(session->openReply(*cipher, failed, plaintext), 0);
-    EXPECT_EQ(plaintext.length(), 0u);
+    EXPECT_EQ(plaintext.length(), 2u) << "a failed status decrypts nothing";
+    const uint8_t torn[] = {0, 0, 5, 0, 0, 0, 1, 2, 3, 4, 5};
+    EXPECT_EQ(session->openReply(*cipher, torn, plaintext), 0);
+    EXPECT_EQ(plaintext.length(), 0u) << "emptied before the decryption that failed";
 }
 
 }  // namespace
