@@ -24,7 +24,6 @@ pid="$(start_warden 1)"
 wait_watching "$pid" 1
 second="$(start_warden 1)"
 [ "$(exit_code "$second")" = 0 ] || fail "second instance: exit code"
-# An instance of another session is no second instance.
 running "$pid" || fail "the first instance ended"
 stopper="$(start_warden 1 /STOP)"
 [ "$(exit_code "$stopper")" = 1 ] || fail "/STOP: exit code"
@@ -55,4 +54,13 @@ for event in disconnect logoff; do
     tvm session logon 1 alice >/dev/null
 done
 [ -z "$(actions)" ] || fail "a session change made the watcher act: $(actions)"
+
+# An instance of another session is no second instance: with session 1 watched, a start in
+# session 2 goes on to its key list (no client peer there, so its appLogin fails).
+pid="$(start_warden 1)"
+wait_watching "$pid" 1
+bind_session 2 123456 1
+other="$(start_warden 2)"
+wait_until "grep -qx 'appLogin error' '$TV_MACHINE/logs/$other'"
+running "$pid" || fail "a start in another session ended the watcher"
 echo "PASS"
