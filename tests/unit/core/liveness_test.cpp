@@ -130,13 +130,23 @@ TEST_F(LivenessTest, ProbeJudgesTheFirstReply) {
         int answered;
     };
     const Case cases[] = {
-        {"pong", 1}, {"PONG", 1}, {"pongxx", 1}, {"PoNg", 1},
-        {"pon", 0},  {"ping", 0}, {"", 0},       {std::nullopt, 0},
+        {"pong", 1},
+        {"PONG", 1},
+        {"pongxx", 1},
+        {"PoNg", 1},
+        {"pon", 0},
+        {"ping", 0},
+        {"", 0},
+        {std::nullopt, 0},
+        // The reply buffer holds 128 bytes; a longer reply is dropped, not read in part.
+        {"pong" + std::string(124, 'x'), 1},
+        {"pong" + std::string(125, 'x'), 0},
     };
     for (const Case& c : cases) {
         FakeResponder responder(WardenProbePort(kSession), c.reply);
         ASSERT_TRUE(responder.bound());
-        PeerProbe probe(kShortWaitMs);
+        // A reply comes at once; the full wait only keeps a loaded machine from losing it.
+        PeerProbe probe(c.reply ? kProbeWaitMs : kShortWaitMs);
         EXPECT_EQ(probe.ProbePeer(ProbeTarget::kWarden, kSession), c.answered)
             << c.reply.value_or("(silence)");
         EXPECT_EQ(responder.received(), 1);
