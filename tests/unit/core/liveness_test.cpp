@@ -20,6 +20,8 @@ using platform::UdpSocket;
 using platform::WaitResult;
 
 constexpr uint32_t kShortWaitMs = 200;
+// For replies that do come: they return at once, and a loaded machine still gets them in time.
+constexpr uint32_t kReplyWaitMs = 2000;
 
 // Sessions of this file; far from real ones so parallel test programs under Wine, which share
 // 127.0.0.1, keep clear of each other.
@@ -27,7 +29,7 @@ constexpr uint32_t kSession = 901;
 
 // Sends one datagram to a loopback port and returns the first reply, if one comes.
 std::optional<std::string> Exchange(uint16_t port, const std::string& datagram,
-                                    uint32_t waitMs = kShortWaitMs) {
+                                    uint32_t waitMs = kReplyWaitMs) {
     UdpSocket socket;
     if (!socket.SendTo({platform::LoopbackAddress(), port},
                        reinterpret_cast<const uint8_t*>(datagram.data()), datagram.size()) ||
@@ -159,7 +161,7 @@ TEST_F(LivenessTest, ProbeWithNothingOnThePortIsNotAnswered) {
 }
 
 TEST_F(LivenessTest, ShortReplyIsNotAPongWhateverTheBufferHeldBefore) {
-    PeerProbe probe(kShortWaitMs);
+    PeerProbe probe(kReplyWaitMs);
     {
         FakeResponder responder(SignalProbePort(kSession), "pong");
         ASSERT_EQ(probe.ProbePeer(ProbeTarget::kSignal, kSession), 1);
@@ -172,7 +174,8 @@ TEST_F(LivenessTest, LateAnswerIsCountedByTheNextProbe) {
     FakeResponder responder(SignalProbePort(kSession), "pong", 3 * kShortWaitMs);
     PeerProbe probe(kShortWaitMs);
     EXPECT_EQ(probe.ProbePeer(ProbeTarget::kSignal, kSession), 0);
-    platform::SleepMs(5 * kShortWaitMs);
+    // Long past the late answer, also on a loaded machine.
+    platform::SleepMs(15 * kShortWaitMs);
     EXPECT_EQ(probe.ProbePeer(ProbeTarget::kSignal, kSession), 1);
 }
 
