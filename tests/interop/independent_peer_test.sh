@@ -6,25 +6,11 @@ tvmachine="$1"
 driver="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
 
-. "$here/../support/loopback_octet.sh"
-export TV_MACHINE="$(mktemp -d /tmp/tvm.XXXXXX)"
-peer_pid=""
-cleanup() {
-  [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null || true
-  rm -rf "$TV_MACHINE"
-}
-trap cleanup EXIT
-
-"$tvmachine" create --loopback "$octet" >/dev/null
+. "$here/interop_machine.sh"
 "$tvmachine" user add alice >/dev/null
 "$tvmachine" session add 2 --rdp --user alice >/dev/null
 
-python3 "$here/independent_peer.py" 2 305419896 > "$TV_MACHINE/peer.log" 2>&1 &
-peer_pid=$!
-for _ in $(seq 50); do
-  grep -q listening "$TV_MACHINE/peer.log" 2>/dev/null && break
-  sleep 0.1
-done
+start_background "$TV_MACHINE/peer.log" listening python3 "$here/independent_peer.py" 2 305419896
 
 out="$(TV_SESSION=2 "$driver" | grep '^result ')"
 echo "$out"
@@ -41,6 +27,5 @@ if [ "$out" != "$expected" ]; then
   cat "$TV_MACHINE/peer.log" >&2
   exit 1
 fi
-wait "$peer_pid"
-peer_pid=""
+wait_background
 echo "independent peer: all exchanges agree"

@@ -6,29 +6,14 @@ tvmachine="$1"
 driver="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
 
-. "$here/../support/loopback_octet.sh"
-export TV_MACHINE="$(mktemp -d /tmp/tvm.XXXXXX)"
-driver_pid=""
-cleanup() {
-  [ -n "$driver_pid" ] && kill "$driver_pid" 2>/dev/null || true
-  rm -rf "$TV_MACHINE"
-}
-trap cleanup EXIT
-
-"$tvmachine" create --loopback "$octet" >/dev/null
+. "$here/interop_machine.sh"
 "$tvmachine" user add bob >/dev/null
 "$tvmachine" session add 3 --console --user bob >/dev/null
 
-TV_SESSION=3 "$driver" > "$TV_MACHINE/driver.log" 2>&1 &
-driver_pid=$!
-for _ in $(seq 50); do
-  grep -q ready "$TV_MACHINE/driver.log" 2>/dev/null && break
-  sleep 0.1
-done
+start_background "$TV_MACHINE/driver.log" ready env TV_SESSION=3 "$driver"
 
 python3 "$here/outside_contracts.py" 3
-wait "$driver_pid"
-driver_pid=""
+wait_background
 cat "$TV_MACHINE/driver.log"
 [ "$(grep -c '^owner refresh$' "$TV_MACHINE/driver.log")" -eq 1 ]
 [ "$(grep -c '^owner decision ' "$TV_MACHINE/driver.log")" -eq 1 ]
