@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "../../support/channel_listener.h"
+#include "tests/support/exchange_mutex_free.h"
 #include "tests/support/test_machine.h"
 #include "tv/platform/named_mutex.h"
 #include "tv/platform/virtual_channel.h"
@@ -20,20 +21,6 @@ namespace {
 using namespace std::chrono;
 
 constexpr ChannelTimings kQuick{4, 40, 2000};
-
-// True when another thread can take TvRemoteConnection at once.
-bool ExchangeMutexFree() {
-    return std::async(std::launch::async,
-                      [] {
-                          auto mutex = platform::NamedMutex::Create(kExchangeMutexName);
-                          if (!mutex || mutex->Wait(0) != platform::MutexWait::Owned) {
-                              return false;
-                          }
-                          mutex->Release();
-                          return true;
-                      })
-        .get();
-}
 
 class RdtChannelTest : public ::testing::Test {
   protected:
@@ -67,7 +54,7 @@ TEST_F(RdtChannelTest, NobodyListeningCostsFourAttemptsAndThreePauses) {
                   "RDTChannel::open OpenDynamicChannel error\n");
         EXPECT_GE(elapsed, milliseconds(3 * kQuick.openPauseMs));
         EXPECT_EQ(channel.getHandle(), nullptr);
-        EXPECT_TRUE(ExchangeMutexFree());
+        EXPECT_TRUE(test::ExchangeMutexFree());
     }
 }
 
@@ -79,7 +66,7 @@ TEST_F(RdtChannelTest, OpensOnceSomebodyListens) {
     RDTChannel channel("Tolvane2", kQuick);
     ASSERT_EQ(channel.open(), 1);
     EXPECT_NE(channel.getHandle(), nullptr);
-    EXPECT_FALSE(ExchangeMutexFree()) << "held from open to close";
+    EXPECT_FALSE(test::ExchangeMutexFree()) << "held from open to close";
     EXPECT_EQ(channel.open(), 1) << "an open channel opens at once, the mutex taken again";
 
     const uint8_t request[] = {1, 2, 3};
@@ -91,9 +78,9 @@ TEST_F(RdtChannelTest, OpensOnceSomebodyListens) {
     EXPECT_EQ(reply.data()[3], 0xEE);
     EXPECT_EQ(channel.close(), 1);
     EXPECT_EQ(channel.getHandle(), nullptr);
-    EXPECT_FALSE(ExchangeMutexFree()) << "one release per wait";
+    EXPECT_FALSE(test::ExchangeMutexFree()) << "one release per wait";
     EXPECT_EQ(channel.close(), 1);
-    EXPECT_TRUE(ExchangeMutexFree());
+    EXPECT_TRUE(test::ExchangeMutexFree());
 }
 
 TEST_F(RdtChannelTest, HeaderOnWindows8AndLaterOnly) {
@@ -139,9 +126,9 @@ TEST_F(RdtChannelTest, SilentPeerTimesOutAndTheMutexIsFreeAfterClose) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               " getResponse WaitForSingleObject != WAIT_OBJECT_0 WAIT_TIMEOUT\n");
     EXPECT_EQ(reply.length(), 0u);
-    EXPECT_FALSE(ExchangeMutexFree());
+    EXPECT_FALSE(test::ExchangeMutexFree());
     EXPECT_EQ(channel.close(), 1);
-    EXPECT_TRUE(ExchangeMutexFree());
+    EXPECT_TRUE(test::ExchangeMutexFree());
 }
 
 TEST_F(RdtChannelTest, WriteToAPeerThatHungUpFails) {
@@ -169,7 +156,7 @@ TEST_F(RdtChannelTest, ChannelWithoutMutexTakesNone) {
     test::ChannelListener peer(session_, "Tolvane2Evt", [](std::vector<uint8_t> r) { return r; });
     RDTChannel channel("Tolvane2Evt", nullptr, kQuick);
     ASSERT_EQ(channel.open(), 1);
-    EXPECT_TRUE(ExchangeMutexFree());
+    EXPECT_TRUE(test::ExchangeMutexFree());
     EXPECT_EQ(channel.close(), 0) << "nothing to release";
 }
 

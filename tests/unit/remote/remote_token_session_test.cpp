@@ -11,6 +11,7 @@
 #include "core/remote/sealed_envelope_wire.h"
 #include "key_store_posix.h"
 #include "peer_server.h"
+#include "tests/support/exchange_mutex_free.h"
 #include "tests/support/test_machine.h"
 
 namespace tv {
@@ -20,20 +21,6 @@ using peer::PeerFault;
 
 constexpr ChannelTimings kQuick{4, 20, 2000};
 constexpr uint32_t kSerial = 0x00C0FFEE;
-
-// True when another thread can take TvRemoteConnection at once.
-bool ExchangeMutexFree() {
-    return std::async(std::launch::async,
-                      [] {
-                          auto mutex = platform::NamedMutex::Create(kExchangeMutexName);
-                          if (!mutex || mutex->Wait(0) != platform::MutexWait::Owned) {
-                              return false;
-                          }
-                          mutex->Release();
-                          return true;
-                      })
-        .get();
-}
 
 standin::SimulatedKey ClientKey(uint32_t serial, bool blank) {
     standin::SimulatedKey key;
@@ -160,7 +147,7 @@ TEST_F(RemoteSessionTest, NoPeerNoLoginSessionMutexOpensFirst) {
               "OpenDynamicChannel Channel Open Error\n"
               "RDTChannel::open OpenDynamicChannel error\n");
     EXPECT_EQ(session.sessionId(), 0u);
-    EXPECT_TRUE(ExchangeMutexFree());
+    EXPECT_TRUE(test::ExchangeMutexFree());
 }
 
 TEST_F(RemoteSessionTest, CommandsBeforeLoginAreNotSent) {
@@ -272,7 +259,7 @@ TEST_F(RemoteSessionTest, PeerSilentAfterLogin) {
     EXPECT_EQ(session->release(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               " getResponse WaitForSingleObject != WAIT_OBJECT_0 WAIT_TIMEOUT\n");
-    EXPECT_TRUE(ExchangeMutexFree()) << "closed and released all the same";
+    EXPECT_TRUE(test::ExchangeMutexFree()) << "closed and released all the same";
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(session->appLogin(), 0);
