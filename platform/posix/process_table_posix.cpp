@@ -191,6 +191,10 @@ bool MayEnd(uint32_t caller, const ProcessRecord& target) {
     return self->account == kSystemAccount || self->account == target.account;
 }
 
+bool SupervisorAlive(const ProcessRecord& record) {
+    return record.supervisor != 0 && (::kill(pid_t(record.supervisor), 0) == 0 || errno == EPERM);
+}
+
 EndProcessResult EndMachineProcess(uint32_t caller, uint32_t pid, uint32_t exitCode) {
     auto record = ReadProcessRecord(pid);
     if (!record) {
@@ -220,9 +224,7 @@ EndProcessResult EndMachineProcess(uint32_t caller, uint32_t pid, uint32_t exitC
     // The supervisor records the end; without a supervisor the program's disappearance is all
     // there is to wait for.
     while (!ReadExitCode(*record)) {
-        const bool supervised = record->supervisor != 0 &&
-                                (::kill(pid_t(record->supervisor), 0) == 0 || errno == EPERM);
-        if (!supervised && LivenessOf(*record) == ProcessLiveness::Gone) {
+        if (!SupervisorAlive(*record) && LivenessOf(*record) == ProcessLiveness::Gone) {
             break;
         }
         SleepMs(kEndPollMs);

@@ -42,6 +42,9 @@ enum class ProcessLiveness { Running, Exited, Gone };
 // Running, exited but not yet reaped by its supervisor, or gone (also: pid reused).
 ProcessLiveness LivenessOf(const ProcessRecord& record);
 
+// Whether the record's supervisor still runs: it will record the program's end.
+bool SupervisorAlive(const ProcessRecord& record);
+
 // The /proc start time of a live pid.
 std::optional<uint64_t> ProcessStartTicks(uint32_t pid);
 

@@ -28,7 +28,8 @@ int PrintExitCode(const ProcessRecord& record) {
     std::optional<uint32_t> code;
     while (!(code = platform::posix::ReadExitCode(record))) {
         if (platform::posix::LivenessOf(record) == platform::posix::ProcessLiveness::Gone &&
-            !platform::posix::ReadProcessRecord(record.pid)) {
+            (!platform::posix::ReadProcessRecord(record.pid) ||
+             !platform::posix::SupervisorAlive(record))) {
             return Fail("process " + std::to_string(record.pid) + " ended unrecorded");
         }
         platform::SleepMs(kWaitPollMs);
@@ -78,12 +79,15 @@ int WaitVerb(const Args& args) {
         PrintUsage(stderr);
         return 2;
     }
-    auto record = RecordOf(args[0]);
-    if (record) {
+    // A program that has just ended keeps its record until its supervisor has written the exit
+    // code: wait for that instead of answering "no process".
+    auto pid = ParseNumber(args[0]);
+    if (auto record = pid ? platform::posix::ReadProcessRecord(*pid) : std::nullopt;
+        record && (platform::posix::LivenessOf(*record) != platform::posix::ProcessLiveness::Gone ||
+                   platform::posix::SupervisorAlive(*record))) {
         return PrintExitCode(*record);
     }
     // Ended already: its supervisor left the exit code behind.
-    auto pid = ParseNumber(args[0]);
     auto code = pid ? platform::posix::ReadLastExitCode(*pid) : std::nullopt;
     if (!code) {
         return Fail("no process " + std::string(args[0]));
