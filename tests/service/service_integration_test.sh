@@ -58,9 +58,10 @@ wait_log() {
     done
     fail "no $2 lines '$1' in the service log"
 }
-# The exit code of a program; retried while its end is being recorded.
+# The exit code of a program; retried (up to 20 s, for a loaded machine) while its end is
+# being recorded.
 exit_code() {
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         local line
         if line="$(tm wait "$1" 2>/dev/null)"; then
             echo "$line" | cut -f2
@@ -71,6 +72,15 @@ exit_code() {
     fail "no exit code of $1"
 }
 program_in() { tm ps | awk -F'\t' -v s="$2" -v i="$1" '$2 == s && $3 == i { print $1 }'; }
+# The process of IMAGE in SESSION other than OLD, waited for up to 20 s; nothing when none came.
+new_program_in() {
+    for _ in $(seq 400); do
+        local pid
+        pid="$(program_in "$1" "$2")"
+        [ -n "$pid" ] && [ "$pid" != "$3" ] && { echo "$pid"; return 0; }
+        sleep 0.05
+    done
+}
 
 start_service
 
@@ -88,12 +98,8 @@ wait_log "session 1 bound" 1
 [ "$(value 1 TvTokenSlotNo)" = 3 ] || fail "TvTokenSlotNo of session 1"
 [ "$(value 1 LastLoggedOnProvider)" = "$class" ] || fail "LastLoggedOnProvider of session 1"
 [ "$(exit_code "$old_warden")" = 0 ] || fail "the old TvWarden2 did not end with 0"
-for _ in $(seq 100); do
-    [ -n "$(program_in TvWarden2.exe 1)" ] && break
-    sleep 0.05
-done
-new_warden="$(program_in TvWarden2.exe 1)"
-[ -n "$new_warden" ] && [ "$new_warden" != "$old_warden" ] || fail "no new TvWarden2 in session 1"
+new_warden="$(new_program_in TvWarden2.exe 1 "$old_warden")"
+[ -n "$new_warden" ] || fail "no new TvWarden2 in session 1"
 [ "$(program_in TvWarden2.exe 2)" = "$other_warden" ] || fail "session 2's TvWarden2 was ended"
 tm kill "$other_warden" >/dev/null
 exit_code "$other_warden" >/dev/null
@@ -106,8 +112,8 @@ expect_answer "answer	pong" record 777 -1 "$bob" VONEL
 wait_log "session 2 bound" 1
 [ "$(value 2 TvTokenSlotNo)" = -1 ] || fail "TvTokenSlotNo of session 2"
 [ "$(exit_code "$old_signal")" = 0 ] || fail "the old TvSignal2 did not end with 0"
-new_signal="$(program_in TvSignal2.exe 2)"
-[ -n "$new_signal" ] && [ "$new_signal" != "$old_signal" ] || fail "no new TvSignal2 in session 2"
+new_signal="$(new_program_in TvSignal2.exe 2 "$old_signal")"
+[ -n "$new_signal" ] || fail "no new TvSignal2 in session 2"
 [ -z "$(program_in TvWarden2.exe 2)" ] || fail "a TvWarden2 was started in session 2"
 
 echo "== stale LogonTime, another provider's tile, a disconnected session, an empty SID"
