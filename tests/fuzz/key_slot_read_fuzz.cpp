@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -62,6 +63,8 @@ class FakeKeyWords final : public KeyWordSource {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Every wrong PIN prints the cipher's trace; the fuzzer's own report goes to stderr.
+    [[maybe_unused]] static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
     constexpr size_t kHead = 17;
     if (size < kHead) {
         return 0;
