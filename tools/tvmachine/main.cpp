@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
         {"ps", PsVerb},           {"kill", KillVerb},
         {"wait", WaitVerb},       {"eventlog", EventlogVerb},
         {"taskkill", Taskkill},   {"key", KeyVerb},
-        {"client", ClientVerb},   {"actions", ActionsVerb}};
+        {"client", ClientVerb},   {"actions", ActionsVerb},
+        {"service", ServiceVerb}, {"cleanboot", CleanBootVerb}};
     auto verb = verbs.find(argv[1]);
     if (verb == verbs.end()) {
         PrintUsage(stderr);
