@@ -46,12 +46,21 @@ tvm reg set "$logonui\\UserTile" "$sid" "$(tvm setting get LogonComponentClassId
 tvm reg set "$logonui\\SessionData\\1" LogonTime "$(date +%s)" --qword
 tvm session list
 
-say "the logon service runs as LocalSystem from the product folder"
+say "the logon service is installed from the product folder and runs as LocalSystem"
 product="$TV_MACHINE/programfiles/Vonel/tolvane2"
 mkdir -p "$product"
 cp "$bin/service/tolvane2_service" "$bin/warden/TvWarden2" "$product/"
-service="$(tvm run --system 0 "$product/tolvane2_service" -console)"
-echo "tolvane2_service: process $service"
+# Run as an administrator of the machine would: its output is the service's console lines.
+service_command() {
+    local out="$TV_MACHINE/service_command.log"
+    local pid
+    : >"$out"
+    pid="$(tvm run --system --log "$out" 0 "$product/tolvane2_service" "$@")"
+    tvm wait "$pid" >/dev/null
+    cat "$out"
+}
+service_command -install
+tvm service list
 
 say "the logon component reports the logon: serial $serial, slot 1"
 logon() {
@@ -88,5 +97,10 @@ echo "-- event log"
 tvm eventlog
 echo "-- sessions"
 tvm session list
+
+say "the service is stopped and removed"
+service_command -stop
+service_command -remove
+tvm service list
 echo
 echo "demo: the key was pulled and session 1 was locked"
