@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "desktop_verbs.h"
 #include "key_verbs.h"
 #include "machine_sessions_posix.h"
 #include "verbs.h"
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
         {"wait", WaitVerb},       {"eventlog", EventlogVerb},
         {"taskkill", Taskkill},   {"key", KeyVerb},
         {"client", ClientVerb},   {"actions", ActionsVerb},
-        {"service", ServiceVerb}, {"cleanboot", CleanBootVerb}};
+        {"service", ServiceVerb}, {"cleanboot", CleanBootVerb},
+        {"desktop", DesktopVerb}};
     auto verb = verbs.find(argv[1]);
     if (verb == verbs.end()) {
         PrintUsage(stderr);
