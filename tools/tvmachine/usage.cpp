@@ -9,7 +9,8 @@ void PrintUsage(std::FILE* out) {
         R"(usage: tvmachine VERB [ARGS]
 Drives and inspects the simulated Windows machine in the directory $TV_MACHINE (keep its
 path short: notice sockets live under it). Output is plain text, one record per line, fields
-separated by tabs. Exit code 0 on success, 1 on failure, 2 on a usage error.
+separated by tabs. Exit code 0 on success, 1 on failure, 2 on a usage error. Every verb but
+create refuses a folder that holds no machine, and writes nothing into it.
 
   create [--loopback X] [--windows-version V] [--domain D]
       Makes a machine in $TV_MACHINE (the folder may exist but must hold no machine):
