@@ -70,6 +70,7 @@ service_command() {
     cat "$out"
 }
 service_command -install
+printf 'service\tstate\tcheckpoint\texit code\tprocess\n'
 tvm service list
 
 say "the logon component reports the logon: serial $serial, slot 1"
@@ -113,6 +114,5 @@ sessions
 say "the service is stopped and removed"
 service_command -stop
 service_command -remove
-tvm service list
 echo
 echo "demo: the key was pulled and session 1 was locked"

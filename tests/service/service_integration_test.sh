@@ -133,6 +133,15 @@ new_signal="$(new_program_in TvSignal2.exe 2 "$old_signal")"
 [ -n "$new_signal" ] || fail "no new TvSignal2 in session 2"
 [ -z "$(program_in TvWarden2.exe 2)" ] || fail "a TvWarden2 was started in session 2"
 
+echo "== a record that comes before its session's LogonTime is bound on a later pass"
+clear_token 1
+stamp 1 40
+expect_answer "answer	pong" record 4711 2 "$alice" VONEL
+sleep 1
+stamp 1 0
+wait_log "session 1 bound" 2
+[ "$(value 1 TvTokenId)" = 4711 ] || fail "the later pass did not bind session 1"
+
 echo "== stale LogonTime, another provider's tile, a disconnected session, an empty SID"
 clear_token 1
 stamp 1 30
@@ -158,9 +167,14 @@ tm reg set "$logonui\\UserTile7" "$alice" "$class"
 tm reg set "$logonui\\UserTileRemote7" "$alice" "$class"
 stamp 1 0
 expect_answer "answer	pong" record 61 6 "$alice" VONEL
-wait_log "session 1 bound" 2
+wait_log "session 1 bound" 3
 [ "$(value 1 TvTokenId)" = 61 ] || fail "session 1 was not bound on its UserTile7 value"
+# The job removes the old tiles after it has started the programs.
 for tiles in UserTile7 UserTileRemote7; do
+    for _ in $(seq 400); do
+        [ -z "$(tm reg get "$logonui\\$tiles" "$alice" 2>/dev/null || true)" ] && break
+        sleep 0.05
+    done
     [ -z "$(tm reg get "$logonui\\$tiles" "$alice" 2>/dev/null || true)" ] ||
         fail "alice's $tiles value was kept"
 done
