@@ -59,6 +59,24 @@ tm user add erin --domain VONEL
 tm session add 5 --console --user dave
 tm session add 6 --console --user erin
 
+echo "== the command line before the service is installed"
+usage="Command Line Parameters
+ -install  to install Tolvane2 service.
+ -remove   to remove Tolvane2 service."
+[ "$(control)" = "$usage" ] || fail "no switch: $(control)"
+[ "$(control install)" = "$usage" ] || fail "a word without prefix: $(control install)"
+for word in -installx - /svcx -stopp; do
+    [ -z "$(control "$word")" ] || fail "$word printed something"
+done
+[ "$(control -start)" = "Tolvane2 service is not installed" ] || fail "start before install"
+[ "$(control /Stop)" = "Tolvane2 service is not installed" ] || fail "stop before install"
+[ "$(control -remove)" = "Tolvane2 service was not removed" ] || fail "remove before install"
+# From a console the dispatcher cannot connect: the line, and the program ends with 0.
+svc_log="$TV_MACHINE/svc.log"
+svc="$(tm run --system --log "$svc_log" 0 "$PRODUCT_FOLDER/tolvane2_service" /SVC)"
+[ "$(tm wait "$svc" | cut -f2)" = 0 ] || fail "-svc from a console did not end with 0"
+[ "$(cat "$svc_log")" = svc ] || fail "-svc from a console printed: $(cat "$svc_log")"
+
 echo "== install: the service runs and the watchdog finds the silent sessions"
 bind 1 -11   # stamped 11 s ago: probed
 bind 2 -60   # remote desktop: TvSignal2 first, then TvWarden2
@@ -69,6 +87,8 @@ bind 6 10    # stamped 10 s ahead: left alone
 lines="$(control -install)"
 [ "$lines" = "Tolvane2 service is installed
 Tolvane2 service is run" ] || fail "install printed: $lines"
+[ "$(control /INSTALL)" = "Tolvane2 service failed to install " ] || fail "a second install"
+[ "$(control -sTaRt)" = "Tolvane2 service is already running" ] || fail "start while running"
 warden1="$(wait_program TvWarden2.exe 1)"
 signal2="$(wait_program TvSignal2.exe 2)"
 warden2="$(wait_program TvWarden2.exe 2)"
@@ -130,6 +150,13 @@ service="$(service_pid)"
 [ "$(control -stop)" = "Tolvane2 service is stopped" ] || fail "the service did not stop"
 [ -z "$(programs_in TvWarden2.exe 1)" ] || fail "the stop left TvWarden2 running"
 [ "$(tm wait "$service" | cut -f2)" = 0 ] || fail "the service did not end with 0"
+[ "$(control -stop)" = "Tolvane2 service is not running" ] || fail "stop while stopped"
+# One process's pending reports carry rising checkpoints across start and stop.
+tm service reports 'Tolvane2 Service' | awk -F'\t' '
+    $1 ~ /PENDING/ && $2 > 0 { if ($2 <= last) bad = 1; last = $2; n++ }
+    END { exit bad || n < 2 }' || fail "checkpoints: $(tm service reports 'Tolvane2 Service')"
+[ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2-4)" = "STOPPED	0	0" ] ||
+    fail "status after the stop: $(tm service status 'Tolvane2 Service')"
 [ "$(control -remove)" = "Tolvane2 service is removed" ] || fail "the service was not removed"
 [ -z "$(tm service list)" ] || fail "the removed service is still listed"
 
@@ -141,5 +168,8 @@ lines="$(control -install)"
 Tolvane2 service is run" ] || fail "install in safe mode printed: $lines"
 ticks 3
 [ -z "$(programs_in TvWarden2.exe 1)" ] || fail "the watchdog restarted TvWarden2 in safe mode"
+# Removing a running service stops it first.
+service="$(service_pid)"
 [ "$(control -remove)" = "Tolvane2 service is removed" ] || fail "the service was not removed"
+[ "$(tm wait "$service" | cut -f2)" = 0 ] || fail "the removed service did not end with 0"
 echo "PASS"
