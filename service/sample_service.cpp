@@ -8,6 +8,7 @@
 #include "service/sock_server.h"
 #include "tv/platform/boot_mode.h"
 #include "tv/platform/clock.h"
+#include "tv/platform/wait.h"
 
 namespace tv::service {
 namespace {
@@ -67,6 +68,10 @@ CSampleService::~CSampleService() {
     // members they use go.
     EndWorker();
     watchdogTimer_.reset();
+    if (workItemQueued_) {
+        stopping_ = 1;
+        stoppedEvent_.WaitFor(platform::kWaitForever);
+    }
 }
 
 void CSampleService::HandleStart(const std::vector<std::string>&) {
@@ -113,6 +118,7 @@ void CSampleService::HandleStart(const std::vector<std::string>&) {
         delete record;
         throw error;
     }
+    workItemQueued_ = true;
 }
 
 void CSampleService::WaitForStopRequest() {

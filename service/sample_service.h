@@ -76,6 +76,7 @@ class CSampleService : public CServiceBase {
     std::unique_ptr<WorkerRecord> workerRecord_;
     std::unique_ptr<JobQueue> jobs_;
     std::thread workerThread_;
+    bool workItemQueued_ = false;
 };
 
 // The watchdog timer's callback; the context is the service object.

@@ -215,6 +215,56 @@ TEST_F(ServiceFramework, PauseContinueAndShutdownFollowTheirTables) {
     EXPECT_EQ(g_reports[0].state, ServiceState::Stopped);
 }
 
+// The real service object in this process: a start, then a stop while the work item sleeps, or
+// a shutdown that leaves the work item to the object's end.
+class SampleServiceLifecycle : public testing::Test {
+  protected:
+    void SetUp() override {
+        SetStatusReportSink(Record);
+        g_reports.clear();
+        timings.watchdogFirstMs = 3'600'000;
+        timings.stopPollMs = 2000;
+        timings.stopStepMs = 100;
+    }
+    void TearDown() override { SetStatusReportSink(platform::ReportServiceStatus); }
+
+    ServiceTimings timings;
+};
+
+TEST_F(SampleServiceLifecycle, StopReportsRisingCheckpointsUntilTheWorkItemHasEnded) {
+    {
+        CSampleService service(timings);
+        SetServiceInstance(&service);
+        DispatchStart({});
+        ASSERT_EQ(g_reports.back().state, ServiceState::Running);
+        DispatchStop();
+        SetServiceInstance(nullptr);
+    }
+    ASSERT_EQ(g_reports.back().state, ServiceState::Stopped);
+    uint32_t last = 0;
+    size_t pending = 0;
+    for (const auto& report : g_reports) {
+        if (report.state == ServiceState::StopPending) {
+            EXPECT_GT(report.checkPoint, last);
+            last = report.checkPoint;
+            ++pending;
+        }
+    }
+    // The stop's own report and the dispatcher's.
+    EXPECT_GE(pending, 2u);
+}
+
+TEST_F(SampleServiceLifecycle, ShutdownLeavesNothingRunningPastTheObject) {
+    {
+        CSampleService service(timings);
+        SetServiceInstance(&service);
+        DispatchStart({});
+        DispatchShutdown();
+        SetServiceInstance(nullptr);
+    }
+    ASSERT_EQ(g_reports.back().state, ServiceState::Stopped);
+}
+
 TEST(ServiceFailureText, LongOperationTextIsCutAndTerminated) {
     const size_t events = EventCount();
     ReportFailure(std::string(300, 'x'), 0xFFFFFFFFu);
