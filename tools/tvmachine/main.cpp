@@ -5,10 +5,26 @@
 
 #include "desktop_verbs.h"
 #include "key_verbs.h"
+#include "machine_posix.h"
 #include "machine_sessions_posix.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {
+namespace {
+
+// Every machine has its loopback address; a folder without one is no machine, and answering
+// as if it were an empty one would write half a machine into it.
+bool MachineWasCreated() {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(platform::posix::MachinePath("machine/loopback"), ec);
+}
+
+int FailNoMachine() {
+    return Fail(platform::posix::MachineDir() +
+                " holds no machine: make one there with `tvmachine create` first");
+}
+
+}  // namespace
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tvmachine: %s\n", message.c_str());
@@ -30,7 +46,7 @@ int main(int argc, char** argv) {
     using namespace tv::tvmachine;
     const std::string self = std::filesystem::path(argv[0]).filename().string();
     if (tv::platform::posix::LowerAscii(self) == "taskkill.exe") {
-        return Taskkill(Args(argv + 1, argv + argc));
+        return MachineWasCreated() ? Taskkill(Args(argv + 1, argv + argc)) : FailNoMachine();
     }
     if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0 ||
         std::strcmp(argv[1], "-h") == 0) {
@@ -45,11 +61,15 @@ int main(int argc, char** argv) {
         {"wait", WaitVerb},       {"eventlog", EventlogVerb},
         {"taskkill", Taskkill},   {"key", KeyVerb},
         {"client", ClientVerb},   {"actions", ActionsVerb},
+        {"service", ServiceVerb}, {"cleanboot", CleanBootVerb},
         {"desktop", DesktopVerb}};
     auto verb = verbs.find(argv[1]);
     if (verb == verbs.end()) {
         PrintUsage(stderr);
         return 2;
+    }
+    if (verb->first != "create" && !MachineWasCreated()) {
+        return FailNoMachine();
     }
     return verb->second(Args(argv + 2, argv + argc));
 }
