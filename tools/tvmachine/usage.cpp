@@ -1,3 +1,4 @@
+#include "desktop_verbs.h"
 #include "key_verbs.h"
 #include "verbs.h"
 
@@ -80,6 +81,7 @@ create refuses a folder that holds no machine, and writes nothing into it.
 )",
         out);
     PrintKeyUsage(out);
+    PrintDesktopUsage(out);
 }
 
 }  // namespace tv::tvmachine
