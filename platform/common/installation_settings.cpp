@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "secret_wipe.h"
+
 namespace tv::platform {
 namespace {
 
@@ -19,29 +21,38 @@ int HexDigit(char c) {
 
 std::optional<std::vector<uint8_t>> ReadSettingBytes(std::string_view name, size_t size) {
     auto text = ReadInstallationSetting(name);
-    if (!text || text->size() != 2 * size) {
+    if (!text) {
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) {
-        int hi = HexDigit((*text)[2 * i]);
-        int lo = HexDigit((*text)[2 * i + 1]);
-        if (hi < 0 || lo < 0) {
-            return std::nullopt;
+    std::optional<std::vector<uint8_t>> bytes;
+    if (text->size() == 2 * size) {
+        bytes.emplace(size);
+        for (size_t i = 0; i < size && bytes; ++i) {
+            const int hi = HexDigit((*text)[2 * i]);
+            const int lo = HexDigit((*text)[2 * i + 1]);
+            if (hi < 0 || lo < 0) {
+                secret::Wipe(*bytes);
+                bytes.reset();
+            } else {
+                (*bytes)[i] = uint8_t(hi << 4 | lo);
+            }
         }
-        bytes[i] = uint8_t(hi << 4 | lo);
     }
+    secret::Wipe(*text);
     return bytes;
 }
 
 std::optional<uint32_t> ReadSettingNumber(std::string_view name) {
     auto text = ReadInstallationSetting(name);
-    if (!text || text->empty()) {
+    if (!text) {
         return std::nullopt;
     }
     uint32_t value = 0;
     auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size()) {
+    const bool whole = !text->empty() && error == std::errc() && end == text->data() + text->size();
+    // Numbers such as KeyAccessCode are secrets as well.
+    secret::Wipe(*text);
+    if (!whole) {
         return std::nullopt;
     }
     return value;
