@@ -1,5 +1,5 @@
-// TvSignal2 on Windows: wWinMain, the hidden main window and the About dialog. The behaviour is
-// in SignalWindow; this shell turns window messages into its calls.
+// TvSignal2 on Windows: wWinMain and the hidden main window. The behaviour is in SignalWindow;
+// this shell turns window messages into its calls.
 
 #include <windows.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/session/session_end.h"
+#include "hidden_main_window_win.h"
 #include "signal/signal_window.h"
 #include "signal_resources.h"
 #include "wide_text_win.h"
@@ -19,21 +20,9 @@ HINSTANCE g_instance = nullptr;
 HWND g_mainWindow = nullptr;
 std::unique_ptr<tv::SignalWindow> g_window;
 
-INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-        case WM_INITDIALOG:
-            return TRUE;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-                ::EndDialog(dialog, LOWORD(wParam));
-                return TRUE;
-            }
-            break;
-        default:
-            break;
-    }
-    return FALSE;
-}
+constexpr tv::platform::win::MainWindowResources kResources = {IDI_SIGNAL,       IDI_SIGNAL_SMALL,
+                                                               IDC_SIGNAL_MENU,  IDD_SIGNAL_ABOUT,
+                                                               IDM_SIGNAL_ABOUT, IDM_SIGNAL_EXIT};
 
 LRESULT CALLBACK SignalWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -50,22 +39,6 @@ LRESULT CALLBACK SignalWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
                 ::DestroyWindow(window);
             }
             return 0;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDM_SIGNAL_ABOUT) {
-                ::DialogBoxW(g_instance, MAKEINTRESOURCEW(IDD_SIGNAL_ABOUT), window, AboutDlgProc);
-                return 0;
-            }
-            if (LOWORD(wParam) == IDM_SIGNAL_EXIT) {
-                ::DestroyWindow(window);
-                return 0;
-            }
-            break;
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            ::BeginPaint(window, &paint);
-            ::EndPaint(window, &paint);
-            return 0;
-        }
         case WM_DESTROY:
             ::WTSUnRegisterSessionNotification(window);
             g_window->OnDestroy();
@@ -73,6 +46,10 @@ LRESULT CALLBACK SignalWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             return 0;
         default:
             break;
+    }
+    if (auto handled = tv::platform::win::HandleMainWindowMessage(g_instance, window, message,
+                                                                  wParam, kResources)) {
+        return *handled;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
@@ -90,18 +67,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                            [] { ::PostMessageW(g_mainWindow, WM_CLOSE, 0, 0); });
 
     const std::wstring className = tv::platform::win::Wide(tv::kSignalWindowClass);
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = SignalWndProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_SIGNAL));
-    windowClass.hIconSm = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_SIGNAL_SMALL));
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszMenuName = MAKEINTRESOURCEW(IDC_SIGNAL_MENU);
-    windowClass.lpszClassName = className.c_str();
-    ::RegisterClassExW(&windowClass);
+    tv::platform::win::RegisterMainWindowClass(instance, className.c_str(), SignalWndProc,
+                                               kResources);
 
     const HWND window = ::CreateWindowExW(
         0, className.c_str(), tv::platform::win::Wide(tv::kSignalWindowTitle).c_str(),
