@@ -1,6 +1,5 @@
 // The key-notice channel and its reader in one process, against the client-side peer's server:
-// relaying, and every way the reader ends (destroyed while it waits without a time limit, the
-// peer gone, no channel at all).
+// relaying, a reader destroyed while it waits without a time limit, and no channel at all.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,7 +13,6 @@
 #include "peer_server.h"
 #include "signal/key_notice_channel.h"
 #include "tests/support/test_machine.h"
-#include "tv/platform/clock.h"
 #include "tv/platform/mailslot.h"
 
 namespace tv {
@@ -91,25 +89,6 @@ TEST_F(NoticeChannelTest, RelaysAndEndsWhenDestroyedWhileWaitingWithoutLimit) {
     EXPECT_EQ(Count(traces, "detectToken fSucc TRUE\n"), 1u);
     EXPECT_EQ(Count(traces, "detectToken loop getHandle() is null\n"), 1u);
     EXPECT_EQ(closes, 0);
-}
-
-TEST_F(NoticeChannelTest, PeerGoneEndsTheReader) {
-    StartPeer();
-    testing::internal::CaptureStdout();
-    ChannelHolder holder;
-    openchannelEvent(holder, kQuickOpen, {kWithoutLimit, [] {}});
-    ASSERT_TRUE(holder);
-    StopPeer();
-    // The reader ends by itself; the destroyer's wait then returns.
-    std::string traces;
-    while (traces.find("readfile error\n") == std::string::npos) {
-        traces += testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        platform::SleepMs(10);
-    }
-    holder.reset();
-    traces += testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Count(traces, "detectToken loop getHandle() is null\n"), 0u);
 }
 
 TEST_F(NoticeChannelTest, NoChannelLeavesTheHolderEmptyAfterFourAttempts) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # TvSignal2's start and end: only in remote-desktop sessions, once per session; without the
 # client's channel it keeps answering probes; lock, disconnect and log-off end it, other
-# session changes do not.
+# session changes do not; the peer's end stops only the reader.
 # usage: signal_lifecycle_test.sh TVMACHINE SIGNAL CLIENTPEER READER WARDEN
 TVMACHINE="$1"
 SIGNAL="$2"
@@ -26,15 +26,20 @@ log="$TV_MACHINE/logs/$lonely"
 [ "$(sed -n '5,6p' "$log" | tr '\n' '|')" = \
     "RDTChannel::open OpenDynamicChannel error|openchannelEvent error|" ] ||
     fail "no channel: traces"
-probe() { # PORT DATA: the answer, or "none"
+probe() { # PORT DATA: the answer, or "none"; the responder may still be binding, so it asks
+    # again for up to 10 s.
     python3 - "127.77.$octet.1" "$1" "$2" <<'PY'
 import socket, sys
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.settimeout(10)
-s.sendto(sys.argv[3].encode(), (sys.argv[1], int(sys.argv[2])))
-try:
-    print(s.recv(512).decode())
-except socket.timeout:
+s.settimeout(0.25)
+for _ in range(40):
+    s.sendto(sys.argv[3].encode(), (sys.argv[1], int(sys.argv[2])))
+    try:
+        print(s.recv(512).decode())
+        break
+    except socket.timeout:
+        pass
+else:
     print("none")
 PY
 }
@@ -73,4 +78,12 @@ running "$pid" || fail "unlock or connect ended it"
 tvm session lock 3 >/dev/null
 [ "$(exit_code "$lonely")" = 0 ] || fail "lock of session 3: exit code"
 running "$pid" || fail "another session's lock ended it"
+
+# The peer goes away: the reader ends with "readfile error", the program runs on and answers.
+kill "$peer_pid"
+wait_until "grep -qx 'readfile error' '$TV_MACHINE/logs/$pid'"
+running "$pid" || fail "the peer's end ended the program"
+[ "$(probe 53779 ping)" = pong ] || fail "peer gone: probe not answered"
+tvm session lock 2 >/dev/null
+[ "$(exit_code "$pid")" = 0 ] || fail "peer gone, then lock: exit code"
 echo "PASS"

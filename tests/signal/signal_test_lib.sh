@@ -14,7 +14,8 @@ notice() { # SESSION TEXT [tvmachine options]
 }
 start_peer() { # SESSION
     "$CLIENTPEER" --session "$1" >/dev/null 2>&1 &
-    background_pids="$background_pids $!"
+    peer_pid=$!
+    background_pids="$background_pids $peer_pid"
     wait_until "[ -e '$TV_MACHINE/clientpeer/$1' ]"
 }
 # TvSignal2 in SESSION, once it listens for session notices (after its channel open).
