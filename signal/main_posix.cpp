@@ -36,14 +36,7 @@ int main() {
     MessageLoop loop;
     tv::platform::posix::TopWindowEndpoint endpoint(tv::kSignalWindowClass);
     tv::platform::posix::UniqueFd handledClose;
-    if (endpoint.isOpen()) {
-        loop.Watch(endpoint.descriptor(), [&] {
-            if (auto connection = endpoint.acceptClose(); connection.valid()) {
-                handledClose = std::move(connection);
-                loop.Quit(0);
-            }
-        });
-    }
+    tv::platform::posix::QuitLoopOnClose(loop, endpoint, handledClose);
     tv::SignalWindow window(std::move(*instanceMutex), Timings(),
                             [&loop] { loop.Post([&loop] { loop.Quit(0); }); });
     if (!window.OnCreate()) {

@@ -47,11 +47,8 @@ LRESULT CALLBACK SignalWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         default:
             break;
     }
-    if (auto handled = tv::platform::win::HandleMainWindowMessage(g_instance, window, message,
-                                                                  wParam, kResources)) {
-        return *handled;
-    }
-    return ::DefWindowProcW(window, message, wParam, lParam);
+    return tv::platform::win::DefaultMainWindowProc(g_instance, window, message, wParam, lParam,
+                                                    kResources);
 }
 
 }  // namespace

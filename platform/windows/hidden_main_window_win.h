@@ -6,8 +6,6 @@
 
 #include <windows.h>
 
-#include <optional>
-
 namespace tv::platform::win {
 
 struct MainWindowResources {
@@ -53,11 +51,11 @@ inline void RegisterMainWindowClass(HINSTANCE instance, const wchar_t* className
     ::RegisterClassExW(&windowClass);
 }
 
-// WM_COMMAND About (the modal box) and Exit (the window is destroyed), and WM_PAINT (nothing
-// drawn): the result, or nothing for a message left to the caller.
-inline std::optional<LRESULT> HandleMainWindowMessage(HINSTANCE instance, HWND window, UINT message,
-                                                      WPARAM wParam,
-                                                      const MainWindowResources& resources) {
+// The messages a shell's window procedure leaves to the shared part: WM_COMMAND About (the
+// modal box) and Exit (the window is destroyed), WM_PAINT (nothing drawn), and the default
+// window procedure for everything else.
+inline LRESULT DefaultMainWindowProc(HINSTANCE instance, HWND window, UINT message, WPARAM wParam,
+                                     LPARAM lParam, const MainWindowResources& resources) {
     switch (message) {
         case WM_COMMAND:
             if (LOWORD(wParam) == resources.aboutCommand) {
@@ -69,7 +67,7 @@ inline std::optional<LRESULT> HandleMainWindowMessage(HINSTANCE instance, HWND w
                 ::DestroyWindow(window);
                 return 0;
             }
-            return std::nullopt;
+            break;
         case WM_PAINT: {
             PAINTSTRUCT paint;
             ::BeginPaint(window, &paint);
@@ -77,8 +75,9 @@ inline std::optional<LRESULT> HandleMainWindowMessage(HINSTANCE instance, HWND w
             return 0;
         }
         default:
-            return std::nullopt;
+            break;
     }
+    return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace tv::platform::win
