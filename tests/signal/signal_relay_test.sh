@@ -79,6 +79,18 @@ running "$others" || fail "another user's program was ended"
 [ "$(grep -c '^detectToken fSucc TRUE$' "$log")" = 1 ] || fail "a notice after the end was read"
 [ -z "$(taken "$reader")" ] || fail "a notice after the end was relayed"
 
+# Before Windows 8 the channel is "tolvnEv" and its reads carry no header.
+printf '6.1' >"$TV_MACHINE/machine/windows_version"
+tvm kill "$reader" >/dev/null
+reader="$(start_reader 2 4)"
+signal="$(start_signal 2)"
+tvm client plug 2 555
+wait_until "[ \"\$(taken $reader)\" = '4 connected' ]"
+! grep -q 'Open Error' "$TV_MACHINE/logs/$signal" || fail "Windows 7: the channel did not open at once"
+tvm kill "$signal" >/dev/null
+tvm kill "$reader" >/dev/null
+printf '10.0' >"$TV_MACHINE/machine/windows_version"
+
 # The peer's own end of the connection sends the same notice.
 tvm run 2 "$TV_MACHINE/bin/dialset.exe" >/dev/null
 signal="$(start_signal 2)"
