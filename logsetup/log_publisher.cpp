@@ -16,7 +16,7 @@ std::optional<SetupMessage> OwnedWarning(bool withOwner, int textOffset) {
     if (!withOwner) {
         return std::nullopt;
     }
-    return SetupMessage{textOffset, true, kMbOk | kMbIconExclamation};
+    return SetupMessage{textOffset, true, platform::kMbOk | platform::kMbIconWarning};
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ PublisherOutcome RegisterLogPublisher(bool withOwner, int install) {
         return {};
     }
     if (!file->WriteAndHold(*manifest)) {
-        return {0, SetupMessage{0, false, kMbOk}};
+        return {0, SetupMessage{0, false, platform::kMbOk}};
     }
     auto exitCode = platform::RunSystemTool("wevtutil.exe", {install ? "im" : "um", file->path()});
     return {exitCode == 0u ? 1 : 0, std::nullopt};

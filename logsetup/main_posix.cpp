@@ -6,6 +6,7 @@
 
 #include "logsetup/language.h"
 #include "logsetup/setup_modes.h"
+#include "tv/platform/message_box.h"
 #include "tv/platform/named_mutex.h"
 
 namespace {
@@ -27,8 +28,9 @@ int main(int argc, char** argv) {
     tv::logsetup::SelectLanguage();
     const auto mode = tv::logsetup::ModeOfCommandLine(CommandLineOf(argc, argv));
     if (mode != tv::logsetup::SetupMode::Dialog) {
+        // Without an owner only "write error" can come.
         if (auto shown = tv::logsetup::RunSwitch(mode); shown && shown->textOffset == 0) {
-            std::fprintf(stderr, "%s\n", tv::logsetup::kWriteErrorText);
+            tv::platform::ShowMessageBox(nullptr, tv::logsetup::kWriteErrorText, "", shown->type);
         }
         return tv::logsetup::kSwitchExitCode;
     }

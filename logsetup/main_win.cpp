@@ -10,6 +10,7 @@
 #include "logsetup/language.h"
 #include "logsetup/setup_modes.h"
 #include "logsetup_resources.h"
+#include "tv/platform/message_box.h"
 #include "wide_text_win.h"
 
 namespace {

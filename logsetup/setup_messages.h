@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tv/platform/message_box.h"
+
 namespace tv::logsetup {
 
 // Offsets of logsetup's strings from the language base (string table ids base + offset).
@@ -11,17 +13,13 @@ constexpr int kStoppedText = 14;       // after a removal from the dialog
 constexpr int kDllMissingText = 15;    // Logprov.dll not beside logsetup
 constexpr int kNoPermissionText = 16;  // icacls failed
 
-// MessageBoxW types used by logsetup.
-constexpr unsigned kMbOk = 0x0;
-constexpr unsigned kMbIconExclamation = 0x30;
-
 // A message box to show: string base + `textOffset` with the caption as title, owned by the
 // dialog when `owned`; or, with `textOffset` 0, the fixed text "write error" with an empty
 // title and no owner.
 struct SetupMessage {
     int textOffset = 0;
     bool owned = false;
-    unsigned type = kMbOk;
+    unsigned type = platform::kMbOk;
 
     bool operator==(const SetupMessage&) const = default;
 };

@@ -38,7 +38,7 @@ std::optional<SetupMessage> PressSetupButton() {
     const int install = IsPublisherRegistered() ? 0 : 1;
     auto outcome = RegisterLogPublisher(true, install);
     if (outcome.result == 1) {
-        return SetupMessage{install ? kStartedText : kStoppedText, true, kMbOk};
+        return SetupMessage{install ? kStartedText : kStoppedText, true, platform::kMbOk};
     }
     return outcome.message;
 }

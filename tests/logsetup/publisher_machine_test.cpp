@@ -25,10 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const SetupMessage kStarted{kStartedText, true, kMbOk};
-const SetupMessage kStopped{kStoppedText, true, kMbOk};
-const SetupMessage kDllMissing{kDllMissingText, true, kMbOk | kMbIconExclamation};
-const SetupMessage kNoPermission{kNoPermissionText, true, kMbOk | kMbIconExclamation};
+const SetupMessage kStarted{kStartedText, true, platform::kMbOk};
+const SetupMessage kStopped{kStoppedText, true, platform::kMbOk};
+const SetupMessage kDllMissing{kDllMissingText, true, platform::kMbOk | platform::kMbIconWarning};
+const SetupMessage kNoPermission{kNoPermissionText, true,
+                                 platform::kMbOk | platform::kMbIconWarning};
 
 std::string Machine(const std::string& relative) {
     return test::TestMachine() + "/" + relative;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "desktop_verbs.h"
 #include "key_verbs.h"
 #include "machine_sessions_posix.h"
 #include "system_tools.h"
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
         {"actions", ActionsVerb},
         {"toolruns", ToolrunsVerb},
         {"icacls", Icacls},
-        {"wevtutil", Wevtutil}};
+        {"wevtutil", Wevtutil},
+        {"desktop", DesktopVerb}};
     auto verb = verbs.find(argv[1]);
     if (verb == verbs.end()) {
         PrintUsage(stderr);
