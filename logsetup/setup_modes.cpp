@@ -6,7 +6,8 @@
 namespace tv::logsetup {
 namespace {
 
-bool EqualsIgnoringCase(std::string_view text, char lowerSwitch) {
+// "-" and the letter in either case, nothing else.
+bool IsSwitch(std::string_view text, char lowerSwitch) {
     return text.size() == 2 && text[0] == '-' &&
            (text[1] == lowerSwitch || text[1] == char(lowerSwitch - 'a' + 'A'));
 }
@@ -14,10 +15,10 @@ bool EqualsIgnoringCase(std::string_view text, char lowerSwitch) {
 }  // namespace
 
 SetupMode ModeOfCommandLine(std::string_view commandLine) {
-    if (EqualsIgnoringCase(commandLine, 'r')) {
+    if (IsSwitch(commandLine, 'r')) {
         return SetupMode::Remove;
     }
-    if (EqualsIgnoringCase(commandLine, 'i')) {
+    if (IsSwitch(commandLine, 'i')) {
         return SetupMode::Install;
     }
     return SetupMode::Dialog;
