@@ -21,9 +21,12 @@ std::string Blanked(std::string_view text) {
 }  // namespace
 
 int RecordToolRun(std::string_view tool, const Args& args, int exitCode) {
-    std::string line = std::string(tool) + "\t" + std::to_string(exitCode);
+    std::string line(tool);
+    line += '\t';
+    line += std::to_string(exitCode);
     for (auto arg : args) {
-        line += "\t" + Blanked(arg);
+        line += '\t';
+        line += Blanked(arg);
     }
     AppendRecordLine(kToolRunsFile, line);
     return exitCode;
