@@ -19,8 +19,6 @@ namespace tv {
 constexpr char kSignalInstanceMutexName[] = "tvsignal2";
 constexpr char kSignalWindowClass[] = "TvSignal2Class";
 constexpr char kSignalWindowTitle[] = "TvSignal2";
-constexpr unsigned kSignalAboutCommand = 104;
-constexpr unsigned kSignalExitCommand = 105;
 
 // The start before the window: nothing unless the session's client speaks the remote-desktop
 // protocol and this is the session's first instance (then the program ends at once with 0).

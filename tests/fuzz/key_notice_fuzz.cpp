@@ -2,6 +2,7 @@
 // 8 bytes, Windows 8 and later; even: none), then the bytes read. The notice is opened under a
 // fixed key; whatever the length field says, only the bytes read are touched.
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "signal/key_notice.h"
@@ -17,6 +18,8 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Every notice that does not decrypt prints the cipher's trace; the fuzzer reports on stderr.
+    [[maybe_unused]] static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
     if (size < 1) {
         return 0;
     }

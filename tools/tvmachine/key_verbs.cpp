@@ -245,14 +245,14 @@ int ClientVerb(const Args& args) {
     if (args.size() == 5 && args[0] == "read") {
         return Read(store, Args(args.begin() + 1, args.end()));
     }
+    if (args.size() >= 3 && args[0] == "notice") {
+        return RawNotice(*session, args);
+    }
     if (args[0] == "provision") {
         return ProvisionKey(store, Args(args.begin() + 2, args.end()));
     }
     if (args[0] == "counter") {
         return ShowCounter(store, Args(args.begin() + 2, args.end()));
-    }
-    if (args.size() >= 3 && args[0] == "notice") {
-        return RawNotice(*session, args);
     }
     if (args.size() == 2 && args[0] == "end") {
         return platform::posix::SendClientPeerControl(*session, "end")
