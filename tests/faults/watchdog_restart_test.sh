@@ -41,6 +41,9 @@ listening_pid() {
         fi
     done
 }
+# The session's first lock call is recorded. (The service ends TvWarden2 on the lock notice, which
+# may come before all five of its lock calls are made.)
+locked() { tvm actions | cut -f2,3 | grep -q "^$1${tab}lock$"; }
 started_anew() { # SESSION IMAGE OLD_PID
     now="$(listening_pid "$1" "$2")"
     [ -n "$now" ] && [ "$now" != "$3" ]
@@ -78,7 +81,7 @@ echo "== the new console TvWarden2 locks when the key is pulled"
 console_warden="$(listening_pid 1 TvWarden2.exe)"
 wait_watching "$console_warden" 1
 tvm key unplug 1001
-wait_until "[ \"\$(actions)\" = 'lock lock lock lock lock ' ]"
+wait_long "locked 1"
 [ "$(tvm eventlog | grep -c "${tab}Logprov${tab}information${tab}3${tab}1001 | 1$")" = 1 ] ||
     fail "no lock record of key 1001: $(tvm eventlog)"
 
@@ -86,7 +89,7 @@ echo "== the new TvSignal2 relays the client's notice and the new TvWarden2 lock
 remote_signal="$(listening_pid 2 TvSignal2.exe)"
 tvm client unplug 2 2002
 wait_long "grep -qx 'detectToken fSucc TRUE' '$TV_MACHINE/logs/$remote_signal'"
-wait_long "[ \"\$(tvm actions | cut -f2,3 | grep -c '^2${tab}lock$')\" = 5 ]"
+wait_long "locked 2"
 [ "$(tvm eventlog | grep -c "${tab}Logprov${tab}information${tab}3${tab}2002 | 1$")" = 1 ] ||
     fail "no lock record of key 2002: $(tvm eventlog)"
 
