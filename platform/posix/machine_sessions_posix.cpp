@@ -41,6 +41,7 @@ std::optional<UserRecord> UserFrom(const MachineRecord& record) {
         user.sid = sid->second;
     }
     user.administrator = RecordNumber(record, "administrator", 0) == 1;
+    user.uiLanguage = uint16_t(RecordNumber(record, "uilanguage", kDefaultUiLanguage));
     return user;
 }
 
@@ -98,7 +99,8 @@ bool WriteUser(const UserRecord& user) {
     MachineRecord record{{"name", user.name},
                          {"domain", user.domain},
                          {"sid", user.sid},
-                         {"administrator", user.administrator ? "1" : "0"}};
+                         {"administrator", user.administrator ? "1" : "0"},
+                         {"uilanguage", std::to_string(user.uiLanguage)}};
     return WriteMachineFile(MachinePath("users/" + LowerAscii(user.name)), FormatRecord(record));
 }
 
