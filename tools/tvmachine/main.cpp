@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "desktop_verbs.h"
 #include "key_verbs.h"
 #include "machine_sessions_posix.h"
 #include "verbs.h"
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
         {"ps", PsVerb},           {"kill", KillVerb},
         {"wait", WaitVerb},       {"eventlog", EventlogVerb},
         {"taskkill", Taskkill},   {"key", KeyVerb},
-        {"client", ClientVerb},   {"actions", ActionsVerb}};
+        {"client", ClientVerb},   {"actions", ActionsVerb},
+        {"desktop", DesktopVerb}};
     auto verb = verbs.find(argv[1]);
     if (verb == verbs.end()) {
         PrintUsage(stderr);
