@@ -31,8 +31,8 @@ std::wstring LoadText(int offset) {
 }
 
 void ShowMessage(HWND dialog, int offset) {
-    ::MessageBoxW(dialog, LoadText(offset).c_str(),
-                  tv::platform::win::Wide(kMessageCaption).c_str(), kMessageBoxType);
+    tv::platform::ShowMessageBox(dialog, tv::platform::win::Narrow(LoadText(offset)),
+                                 kMessageCaption, kMessageBoxType);
 }
 
 void OnGenerate(HWND dialog) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "pinrelay/pin_code.h"
+#include "tv/platform/message_box.h"
 #include "tv/platform/named_mutex.h"
 
 namespace tv::pinrelay {
@@ -21,9 +22,9 @@ constexpr int kGenerateErrorText = 14;
 constexpr int kEnterPinText = 15;
 constexpr int kKeyInText = 16;
 
-// Every message box: caption "PinRelay", warning icon, OK button (MB_OK | MB_ICONWARNING).
+// Every message box: caption "PinRelay", warning icon, OK button.
 constexpr char kMessageCaption[] = "PinRelay";
-constexpr unsigned kMessageBoxType = 0x30;
+constexpr unsigned kMessageBoxType = platform::kMbOk | platform::kMbIconWarning;
 
 // The texts that loaded strings may fill: 512 wide characters.
 constexpr int kTextChars = 512;
