@@ -233,6 +233,15 @@ void MessageLoop::Quit(int code) {
     state_->Wake();
 }
 
+MessageLoop& ThreadMessageLoop() {
+    thread_local std::unique_ptr<MessageLoop> made;
+    if (MessageLoop* current = MessageLoop::Current()) {
+        return *current;
+    }
+    made = std::make_unique<MessageLoop>();
+    return *made;
+}
+
 SessionNoticeSource::SessionNoticeSource(MessageLoop& loop,
                                          std::function<void(SessionNotice)> onNotice)
     : listener_(SessionNoticeListener::Scope::OwnSession) {

@@ -55,6 +55,9 @@ class MessageLoop {
     std::unique_ptr<State> state_;
 };
 
+// The loop of the calling thread, made on first use as a Win32 thread's queue is.
+MessageLoop& ThreadMessageLoop();
+
 // The session-change notices of the own session, delivered as posted messages of a loop: a
 // reader thread waits on the listener (no polling) and posts each notice to the loop.
 class SessionNoticeSource {
