@@ -16,9 +16,6 @@ constexpr uint32_t kKeyPaceMs = 25;
 // The code field is read as single-byte text, at most 31 characters.
 constexpr size_t kCodeFieldChars = 32;
 
-constexpr uint8_t kVkReturn = 0x0D;
-constexpr uint8_t kVkSubtract = 0x6D;  // the minus key of the numeric keypad
-
 struct KeyStroke {
     uint8_t virtualKey = 0;
     bool up = false;

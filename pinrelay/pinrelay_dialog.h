@@ -1,11 +1,13 @@
 #pragma once
 
-// The names, texts and rules of pinrelay's dialog that both shells share.
+// pinrelay's dialog: the window class "PinRelay" whose procedure is also the dialog procedure
+// of template 103, written once for both backends on the platform's dialogs.
 
 #include <cstdint>
 #include <optional>
 
 #include "pinrelay/pin_code.h"
+#include "tv/platform/dialog.h"
 #include "tv/platform/message_box.h"
 #include "tv/platform/named_mutex.h"
 
@@ -26,14 +28,32 @@ constexpr int kKeyInText = 16;
 constexpr char kMessageCaption[] = "PinRelay";
 constexpr unsigned kMessageBoxType = platform::kMbOk | platform::kMbIconWarning;
 
-// The texts that loaded strings may fill: 512 wide characters.
-constexpr int kTextChars = 512;
-
-// The session's instance mutex, held for the life of the process, when no pinrelay runs in
-// the session yet; nothing for a second instance or when the mutex cannot be made.
-std::optional<platform::NamedMutex> ClaimInstance();
+// Loaded strings fill a buffer of 512 wide characters.
+constexpr size_t kTextUnits = 512;
 
 // The string offset of a failed generation's message; 0 for a generated code.
 int MessageOffset(PinOutcome outcome);
+
+class PinRelayDialog : public platform::DialogProcedure {
+  public:
+    PinRelayDialog(int languageBase, PinSources sources)
+        : languageBase_(languageBase), sources_(sources) {}
+
+    std::optional<intptr_t> OnMessage(platform::WindowHandle dialog, unsigned message,
+                                      uintptr_t wParam, intptr_t lParam) override;
+
+  private:
+    std::string Text(int offset) const;
+    void Generate(platform::WindowHandle dialog);
+    void KeyIn(platform::WindowHandle dialog);
+
+    int languageBase_;
+    PinSources sources_;
+};
+
+// The program: one instance per session (a second ends at once with 0, showing nothing), the
+// language, the class and the modeless dialog shown with `showCommand`, then its message loop.
+// Returns 0 on an early end, else the quit code.
+int RunPinRelay(int showCommand);
 
 }  // namespace tv::pinrelay
