@@ -41,7 +41,6 @@ std::optional<UserRecord> UserFrom(const MachineRecord& record) {
         user.sid = sid->second;
     }
     user.administrator = RecordNumber(record, "administrator", 0) == 1;
-    user.uiLanguage = uint16_t(RecordNumber(record, "uilanguage", kDefaultUiLanguage));
     return user;
 }
 
@@ -99,8 +98,7 @@ bool WriteUser(const UserRecord& user) {
     MachineRecord record{{"name", user.name},
                          {"domain", user.domain},
                          {"sid", user.sid},
-                         {"administrator", user.administrator ? "1" : "0"},
-                         {"uilanguage", std::to_string(user.uiLanguage)}};
+                         {"administrator", user.administrator ? "1" : "0"}};
     return WriteMachineFile(MachinePath("users/" + LowerAscii(user.name)), FormatRecord(record));
 }
 

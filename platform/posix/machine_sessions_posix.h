@@ -14,15 +14,11 @@
 
 namespace tv::platform::posix {
 
-// English (United States), the user-interface language of an account made without one.
-inline constexpr uint16_t kDefaultUiLanguage = 0x0409;
-
 struct UserRecord {
     std::string name;
     std::string domain;
     std::string sid;
     bool administrator = false;
-    uint16_t uiLanguage = kDefaultUiLanguage;  // LANGID of the user's user-interface language
 };
 
 struct SessionRecord {

@@ -1,17 +1,27 @@
 #include "tv/platform/ui_language.h"
 
-#include "machine_sessions_posix.h"
-#include "tv/platform/session_self.h"
+#include <charconv>
+
+#include "machine_posix.h"
 
 namespace tv::platform {
+namespace {
+
+constexpr uint16_t kEnglishUnitedStates = 0x0409;
+
+}  // namespace
 
 uint16_t UserDefaultUiLanguage() {
-    auto session = posix::ReadSession(CurrentSessionId());
-    if (!session || session->user.empty()) {
-        return posix::kDefaultUiLanguage;
+    auto text = posix::MachineProperty("ui_language");
+    if (!text || text->size() != 4) {
+        return kEnglishUnitedStates;
     }
-    auto user = posix::ReadUser(session->user);
-    return user ? user->uiLanguage : posix::kDefaultUiLanguage;
+    uint16_t language = 0;
+    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), language, 16);
+    if (error != std::errc() || end != text->data() + text->size()) {
+        return kEnglishUnitedStates;
+    }
+    return language;
 }
 
 }  // namespace tv::platform

@@ -17,12 +17,11 @@ tvm() {
     "$tool" "$@"
 }
 
-# Users with a Japanese and a German user interface, each in a console session of their own.
-tvm user add hana --ui-language 0x0411
-tvm user add klaus --ui-language 0x0407
-tvm session add 3 --console --user hana
-tvm session add 4 --console --user klaus
 tvm key plug 305419896
+# The user-interface language of the machine's users: Japanese or German.
+set_ui() {
+    printf '%s' "$1" >"$TV_MACHINE/machine/ui_language"
+}
 
 # The program in a folder of its own, so its own INI file (pinrelay.ini) is the test's.
 folder="$TV_MACHINE/programfiles/pinrelay"
@@ -79,11 +78,12 @@ for row in "jpn:$japanese:$japanese" "JPNx:$japanese:$japanese" "ENG:$english:$e
     lang="${row%%:*}"
     rest="${row#*:}"
     set_lang "$lang"
-    for session in 3 4; do
-        if [ "$session" = 3 ]; then expected="${rest%%:*}"; else expected="${rest#*:}"; fi
-        start "$session"
+    for ui in 0411 0407; do
+        if [ "$ui" = 0411 ]; then expected="${rest%%:*}"; else expected="${rest#*:}"; fi
+        set_ui "$ui"
+        start 1
         got="$(title)$tab$(text_of 1)$tab$(text_of 1008)"
-        [ "$got" = "$expected" ] || fail "lang '$lang' in session $session: $got"
+        [ "$got" = "$expected" ] || fail "lang '$lang' with UI language $ui: $got"
         stop
     done
 done
@@ -197,8 +197,8 @@ check_messages() {
     stop
 }
 stop
-check_messages 3 ENG "Enter PIN" "Error in genrerating PIN" "Connect a USB key"
-check_messages 4 JPN "PINを入力してください" "PIN生成エラー" "USBキーを接続してください"
+check_messages 1 ENG "Enter PIN" "Error in genrerating PIN" "Connect a USB key"
+check_messages 2 JPN "PINを入力してください" "PIN生成エラー" "USBキーを接続してください"
 
 # The close box ends it too.
 start 1

@@ -16,12 +16,11 @@ separated by tabs. Exit code 0 on success, 1 on failure, 2 on a usage error.
       loopback address 127.77.X.1 (X 1..254, default 1), Windows version V (default 10.0),
       domain of new users D (default TVMACHINE), session 0 for services, the system folder with
       taskkill.exe, and the default installation settings.
-  user add NAME [--domain D] [--sid SID] [--admin] [--ui-language LANGID]
+  user add NAME [--domain D] [--sid SID] [--admin]
       Adds a user account; without --sid one is made up; --admin makes it a member of
-      BUILTIN\Administrators; --ui-language sets the user's user-interface language, a
-      hexadecimal LANGID (0x0411 Japanese, 0x0407 German; default 0x0409 English).
+      BUILTIN\Administrators.
   user list
-      One line per account: name, domain, SID, admin|user, user-interface LANGID.
+      One line per account: name, domain, SID, admin|user.
   session add N (--console | --rdp) [--user NAME] [--winstation NAME] [--state STATE]
       Adds session N: console (WinStation Console, client protocol 0) or remote desktop
       (WinStation RDP-Tcp#N unless given, client protocol 2), with NAME logged on (default

@@ -4,10 +4,10 @@
 
 namespace tv::platform {
 
-// The user's default user-interface language (GetUserDefaultUILanguage), a LANGID: the primary
-// language in the low 10 bits (0x11 Japanese, 0x07 German, 0x09 English).
-// Simulated machine: the language of the user logged on to the caller's session (`tvmachine
-// user add --ui-language`); English (0x0409) without a user.
+// The user's default UI language as a language id (GetUserDefaultUILanguage): primary
+// language in the low 10 bits, e.g. 0x0411 Japanese, 0x0409 English (United States).
+// Simulated machine: the property `ui_language` (four hexadecimal digits); missing or
+// malformed = 0x0409.
 uint16_t UserDefaultUiLanguage();
 
 }  // namespace tv::platform
