@@ -19,10 +19,18 @@ namespace {
 constexpr uint32_t kTimeModulus = 100000000;
 constexpr uint16_t kFirstKey = 1;
 
+// Zeroes a secret held in a plain object on every way out.
 template <typename T>
-void Wipe(T& value) {
-    SecureWipe(reinterpret_cast<uint8_t*>(&value), uint32_t(sizeof value));
-}
+class WipedOnExit {
+  public:
+    explicit WipedOnExit(T& value) : value_(value) {}
+    ~WipedOnExit() { SecureWipe(reinterpret_cast<uint8_t*>(&value_), uint32_t(sizeof value_)); }
+    WipedOnExit(const WipedOnExit&) = delete;
+    WipedOnExit& operator=(const WipedOnExit&) = delete;
+
+  private:
+    T& value_;
+};
 
 // KeyRelease once KeyInit has run, on every way out.
 class KeyLibrarySession {
@@ -49,30 +57,29 @@ PinResult Generate(std::string_view pin, const PinSources& sources) {
     }
     auto code = sources.accessCode();
     auto words = sources.hostWords();
+    WipedOnExit codeWiped(code);
+    WipedOnExit wordsWiped(words);
     if (!code || !words) {
         return Outcome(PinOutcome::GenerateError);
     }
     const int32_t serial = sources.keySerial(*code, kFirstKey, kUsbKeyPort);
     if (serial <= 0) {
-        Wipe(*code);
         return Outcome(PinOutcome::ConnectKey);
     }
     const uint32_t t = uint32_t(sources.unixTime());
-    uint32_t pinValue = PinValue(pin);
     uint32_t block[2];
-    MakePlainBlock(t, pinValue, block);
-    Wipe(pinValue);
-    const bool enciphered = sources.keyEncipherBlock(*code, block, kFirstKey, kUsbKeyPort) > 0;
-    uint32_t hostKey[4] = {words->word0, words->word1, uint32_t(serial), uint32_t(*code)};
-    Wipe(*code);
-    Wipe(*words);
-    if (!enciphered) {
-        Wipe(block);
-        Wipe(hostKey);
+    {
+        uint32_t pinValue = PinValue(pin);
+        WipedOnExit pinWiped(pinValue);
+        MakePlainBlock(t, pinValue, block);
+    }
+    WipedOnExit blockWiped(block);
+    if (sources.keyEncipherBlock(*code, block, kFirstKey, kUsbKeyPort) <= 0) {
         return Outcome(PinOutcome::GenerateError);
     }
+    uint32_t hostKey[4] = {words->word0, words->word1, uint32_t(serial), uint32_t(*code)};
+    WipedOnExit hostKeyWiped(hostKey);
     XteaEncipher(block, hostKey);
-    Wipe(hostKey);
     return PinResult{PinOutcome::Generated, FormatPinCode(block)};
 }
 
