@@ -82,7 +82,12 @@ for row in "jpn:$japanese:$japanese" "JPNx:$japanese:$japanese" "ENG:$english:$e
         if [ "$ui" = 0411 ]; then expected="${rest%%:*}"; else expected="${rest#*:}"; fi
         set_ui "$ui"
         start 1
-        got="$(title)$tab$(text_of 1)$tab$(text_of 1008)"
+        # The window is listed from its template on; WM_INITDIALOG sets the texts.
+        for _ in $(seq 2000); do
+            got="$(title)$tab$(text_of 1)$tab$(text_of 1008)"
+            [ "$got" = "$expected" ] && break
+            sleep 0.01
+        done
         [ "$got" = "$expected" ] || fail "lang '$lang' with UI language $ui: $got"
         stop
     done
@@ -176,7 +181,12 @@ check_messages() {
     start "$session"
     tvm desktop key "$n" enter
     expect_box "$session" "$3"
-    [ "$(control 1006 | cut -f4)" = focus ] || fail "PIN field lost the focus after '$3'"
+    # The focus comes back once the box has returned.
+    for _ in $(seq 2000); do
+        [ "$(control 1006 | cut -f4)" = focus ] && break
+        sleep 0.01
+    done
+    [ "$(control 1006 | cut -f4)" = focus ] || fail "no focus in the PIN field after '$3'"
     tvm desktop set-text "$n" 1006 42
     tvm desktop click "$n" 1
     for _ in $(seq 2000); do
