@@ -1,15 +1,18 @@
 #!/bin/sh
 # pinrelay.exe under wine64 on a private Xvfb display, driven from outside by tvwindriver: the
 # dialog with its Japanese and its English texts (lang of its own INI file), Enter with an empty
-# PIN shows "Enter PIN" in a box it owns, a code from the stand-in key, Esc ends it with 0.
+# PIN shows "Enter PIN" in a box it owns, a code from the stand-in key that a verifier accepts,
+# Esc ends it with 0.
 # Screenshots of each language's dialog, box and code are saved as PNG.
-# usage: pinrelay_wine_dialog_test.sh WINE PINRELAY_EXE USBKEY_DLL DRIVER_EXE SCREENSHOT_DIR
+# usage: pinrelay_wine_dialog_test.sh WINE PINRELAY_EXE USBKEY_DLL CODE_CHECK_EXE DRIVER_EXE
+#        SCREENSHOT_DIR
 set -eu
 wine="$1"
 program="$2"
 usbkey="$3"
-driver="$4"
-shots="$5"
+code_check="$4"
+driver="$5"
+shots="$6"
 tab="$(printf '\t')"
 fail() {
     echo "FAIL: $*" >&2
@@ -21,7 +24,7 @@ wine_gui_start
 
 # The program beside the key library, one key on it, and the settings it reads.
 mkdir -p "$work/app"
-cp "$program" "$usbkey" "$work/app/"
+cp "$program" "$usbkey" "$code_check" "$work/app/"
 printf 'code 7351\n305419896 00112233445566778899aabbccddeeff %08200d\n' 0 >"$work/app/usbkeys.txt"
 for setting in KeyAccessCode=7351 PinRelayHostWord0=2471865493 PinRelayHostWord1=1093577326; do
     wine_reg 'HKLM\SOFTWARE\Vonel\tolvane2\Settings' /v "${setting%%=*}" /t REG_SZ /d "${setting#*=}"
@@ -51,12 +54,16 @@ check() {
     drive gone "$box" || fail "the box stayed ($1)"
 
     drive set-text "$hwnd" 1006 1234
+    before="$(date +%s)"
     drive click "$hwnd" 1
     for _ in $(seq 200); do
         [ -n "$(control_text 1003)" ] && break
         sleep 0.05
     done
-    control_text 1003 | grep -qx '[0-9]*-[0-9]* *' || fail "code ($1): $(control_text 1003)"
+    after="$(date +%s)"
+    code="$(control_text 1003)"
+    "$wine" "$work/app/$(basename "$code_check")" 1234 "$before" "$after" "$code" >/dev/null ||
+        fail "the verifier refuses the code '$code' ($1)"
     shoot "pinrelay_$1_code"
 
     end_by_command "$hwnd" 2 0
