@@ -1,0 +1,62 @@
+#include "typing_test_ports.h"
+
+#include <cstdio>
+
+#include "tv/platform/code_page.h"
+
+namespace tv::test {
+namespace {
+
+std::string Hex(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof(text), "%02X", value);
+    return text;
+}
+
+}  // namespace
+
+TypingPorts TypingRecorder::Ports() {
+    TypingPorts ports;
+    ports.key = [this](uint8_t vk, bool up) { events.push_back((up ? "up " : "down ") + Hex(vk)); };
+    ports.unicode = [this](char16_t unit) { events.push_back("unicode " + Hex(unit)); };
+    ports.sleep = [this](uint32_t ms) { events.push_back("sleep " + std::to_string(ms)); };
+    ports.runProgram = [this](const std::string& program, const std::string& parameters) {
+        events.push_back("run [" + program + "] [" + parameters + "]");
+    };
+    ports.killProgram = [this](const std::string& image) { events.push_back("kill " + image); };
+    ports.setHook = [this] { events.push_back("set hook"); };
+    ports.releaseHook = [this] { events.push_back("release hook"); };
+    ports.passwordField = [this] { return passwordField; };
+    ports.capital = [this] { return capital; };
+    ports.showPassField = [this] { events.push_back("pass field"); };
+    ports.convertPair = [](uint8_t lead, uint8_t trail) {
+        const char pair[2] = {char(lead), char(trail)};
+        const auto units = platform::ShiftJisToUtf16(std::string_view(pair, 2), 16);
+        return units.empty() ? char16_t(0) : units.front();
+    };
+    return ports;
+}
+
+std::vector<std::string> TypingRecorder::Folded() const {
+    std::vector<std::string> folded;
+    const auto at = [this](size_t i) { return i < events.size() ? events[i] : std::string(); };
+    for (size_t i = 0; i < events.size();) {
+        const std::string& e = events[i];
+        if (e.starts_with("down ") && e != "down 10" && at(i + 1) == "sleep 25" &&
+            at(i + 2) == "up " + e.substr(5) && at(i + 3) == "sleep 25") {
+            folded.push_back(e.substr(5));
+            i += 4;
+        } else if (e == "down 10" && at(i + 1).starts_with("down ") && at(i + 2) == "sleep 25" &&
+                   at(i + 3) == "up " + at(i + 1).substr(5) && at(i + 4) == "up 10" &&
+                   at(i + 5) == "sleep 25") {
+            folded.push_back("+" + at(i + 1).substr(5));
+            i += 6;
+        } else {
+            folded.push_back(e);
+            ++i;
+        }
+    }
+    return folded;
+}
+
+}  // namespace tv::test
