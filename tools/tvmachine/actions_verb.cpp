@@ -2,6 +2,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "machine_journal_posix.h"
 #include "machine_posix.h"
 #include "unique_fd.h"
 #include "verbs.h"
@@ -9,18 +10,19 @@
 
 namespace tv::tvmachine {
 
-int ActionsVerb(const Args& args) {
+namespace {
+
+// Prints a journal of the machine as it stands; records are appended whole under its lock.
+int PrintJournal(const Args& args, const char* file) {
     if (!args.empty()) {
         PrintUsage(stderr);
         return 2;
     }
     platform::posix::UniqueFd fd(
-        ::open(platform::posix::MachinePath(platform::posix::kWorkstationActionsFile).c_str(),
-               O_RDONLY | O_CLOEXEC));
+        ::open(platform::posix::MachinePath(file).c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
         return 0;
     }
-    // Requests are appended whole under the file's lock.
     ::flock(fd.get(), LOCK_SH);
     char buffer[4096];
     ssize_t got;
@@ -28,6 +30,16 @@ int ActionsVerb(const Args& args) {
         std::fwrite(buffer, 1, size_t(got), stdout);
     }
     return 0;
+}
+
+}  // namespace
+
+int ActionsVerb(const Args& args) {
+    return PrintJournal(args, platform::posix::kWorkstationActionsFile);
+}
+
+int ShellRunsVerb(const Args& args) {
+    return PrintJournal(args, platform::posix::kShellRunsFile);
 }
 
 }  // namespace tv::tvmachine

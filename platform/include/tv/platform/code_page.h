@@ -11,4 +11,7 @@ namespace tv::platform {
 // most `maxUnits` units; nothing when the result would not fit.
 std::u16string ShiftJisToUtf16(std::string_view bytes, size_t maxUnits);
 
+// The same text as UTF-8, the suite's text.
+std::string ShiftJisToUtf8(std::string_view bytes);
+
 }  // namespace tv::platform
