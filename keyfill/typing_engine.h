@@ -22,6 +22,9 @@ constexpr uint8_t kVkCapital = 0x14;
 constexpr uint8_t kVkNonConvert = 0x1D;
 constexpr uint8_t kVkOem102 = 0xE2;
 
+// The message of a job refused for a password field.
+inline constexpr char kPassFieldText[] = "pass field";
+
 // What the engine does to the machine. The program wires the keyboard, the keyboard hook, the
 // shell and the dialog; tests record.
 struct TypingPorts {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tv/platform/code_page.h"
+#include "keyfill/typing_ports.h"
 
 namespace tv::test {
 namespace {
@@ -29,11 +29,7 @@ TypingPorts TypingRecorder::Ports() {
     ports.passwordField = [this] { return passwordField; };
     ports.capital = [this] { return capital; };
     ports.showPassField = [this] { events.push_back("pass field"); };
-    ports.convertPair = [](uint8_t lead, uint8_t trail) {
-        const char pair[2] = {char(lead), char(trail)};
-        const auto units = platform::ShiftJisToUtf16(std::string_view(pair, 2), 16);
-        return units.empty() ? char16_t(0) : units.front();
-    };
+    ports.convertPair = CommonTypingPorts().convertPair;
     return ports;
 }
 
