@@ -1,6 +1,8 @@
 #include "typing_test_ports.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 #include "keyfill/typing_ports.h"
 
@@ -13,17 +15,30 @@ std::string Hex(unsigned value) {
     return text;
 }
 
+// Joined by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string.
+std::string Event(std::initializer_list<std::string_view> parts) {
+    std::string event;
+    for (std::string_view part : parts) {
+        event.append(part);
+    }
+    return event;
+}
+
 }  // namespace
 
 TypingPorts TypingRecorder::Ports() {
     TypingPorts ports;
-    ports.key = [this](uint8_t vk, bool up) { events.push_back((up ? "up " : "down ") + Hex(vk)); };
-    ports.unicode = [this](char16_t unit) { events.push_back("unicode " + Hex(unit)); };
-    ports.sleep = [this](uint32_t ms) { events.push_back("sleep " + std::to_string(ms)); };
-    ports.runProgram = [this](const std::string& program, const std::string& parameters) {
-        events.push_back("run [" + program + "] [" + parameters + "]");
+    ports.key = [this](uint8_t vk, bool up) {
+        events.push_back(Event({up ? "up " : "down ", Hex(vk)}));
     };
-    ports.killProgram = [this](const std::string& image) { events.push_back("kill " + image); };
+    ports.unicode = [this](char16_t unit) { events.push_back(Event({"unicode ", Hex(unit)})); };
+    ports.sleep = [this](uint32_t ms) { events.push_back(Event({"sleep ", std::to_string(ms)})); };
+    ports.runProgram = [this](const std::string& program, const std::string& parameters) {
+        events.push_back(Event({"run [", program, "] [", parameters, "]"}));
+    };
+    ports.killProgram = [this](const std::string& image) {
+        events.push_back(Event({"kill ", image}));
+    };
     ports.setHook = [this] { events.push_back("set hook"); };
     ports.releaseHook = [this] { events.push_back("release hook"); };
     ports.passwordField = [this] { return passwordField; };
@@ -39,13 +54,13 @@ std::vector<std::string> TypingRecorder::Folded() const {
     for (size_t i = 0; i < events.size();) {
         const std::string& e = events[i];
         if (e.starts_with("down ") && e != "down 10" && at(i + 1) == "sleep 25" &&
-            at(i + 2) == "up " + e.substr(5) && at(i + 3) == "sleep 25") {
+            at(i + 2) == Event({"up ", e.substr(5)}) && at(i + 3) == "sleep 25") {
             folded.push_back(e.substr(5));
             i += 4;
         } else if (e == "down 10" && at(i + 1).starts_with("down ") && at(i + 2) == "sleep 25" &&
-                   at(i + 3) == "up " + at(i + 1).substr(5) && at(i + 4) == "up 10" &&
+                   at(i + 3) == Event({"up ", at(i + 1).substr(5)}) && at(i + 4) == "up 10" &&
                    at(i + 5) == "sleep 25") {
-            folded.push_back("+" + at(i + 1).substr(5));
+            folded.push_back(Event({"+", at(i + 1).substr(5)}));
             i += 6;
         } else {
             folded.push_back(e);
