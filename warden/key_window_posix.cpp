@@ -1,53 +1,57 @@
 // The key-arrival thread on the simulated machine: the machine's device notices take the place
 // of the hidden window's WM_DEVICECHANGE broadcasts.
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "device_notice_posix.h"
+#include "message_loop_posix.h"
 #include "warden/key_arrival.h"
 #include "warden/key_window.h"
 
 namespace tv {
-namespace {
-
-// How often the thread looks at the stop request while no notice comes.
-constexpr uint32_t kStopSliceMs = 50;
-
-}  // namespace
 
 struct KeyWindowThread::State {
     explicit State(TokenList& owner) : list(owner) {}
 
+    // The window's own message loop: it sleeps until a device notice comes or Stop() quits it.
     void Run() {
+        platform::posix::MessageLoop windowLoop;
         platform::posix::DeviceNoticeReceiver receiver;
         KeyArrival arrival(list);
-        MarkReady();
-        if (!receiver.isOpen()) {
-            return;
+        MarkReady(windowLoop);
+        if (receiver.isOpen()) {
+            Watch(windowLoop, receiver, arrival);
         }
-        while (!stop.load()) {
-            auto notice = receiver.wait(kStopSliceMs);
-            // A removal that made the decision act closes the window: no more keys watched.
-            if (notice && arrival.OnDeviceChange(notice->event, notice->interfaceName)) {
-                return;
-            }
-        }
+        std::lock_guard lock(mutex);
+        loop = nullptr;
     }
 
-    void MarkReady() {
+    static void Watch(platform::posix::MessageLoop& windowLoop,
+                      platform::posix::DeviceNoticeReceiver& receiver, KeyArrival& arrival) {
+        windowLoop.Watch(receiver.descriptor(), [&] {
+            auto notice = receiver.wait(0);
+            // A removal that made the decision act closes the window: no more keys watched.
+            if (notice && arrival.OnDeviceChange(notice->event, notice->interfaceName)) {
+                windowLoop.Quit(0);
+            }
+        });
+        windowLoop.Run();
+    }
+
+    void MarkReady(platform::posix::MessageLoop& windowLoop) {
         std::lock_guard lock(mutex);
+        loop = &windowLoop;
         ready = true;
         readyChanged.notify_all();
     }
 
     TokenList& list;
-    std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable readyChanged;
     bool ready = false;
+    platform::posix::MessageLoop* loop = nullptr;  // while the window runs
     std::thread thread;
 };
 
@@ -74,8 +78,10 @@ void KeyWindowThread::Stop() {
     {
         std::unique_lock lock(state_->mutex);
         state_->readyChanged.wait(lock, [this] { return state_->ready; });
+        if (state_->loop != nullptr) {
+            state_->loop->Quit(0);
+        }
     }
-    state_->stop = true;
     state_->thread.join();
 }
 

@@ -45,6 +45,8 @@ class DeviceNoticeReceiver {
     DeviceNoticeReceiver& operator=(const DeviceNoticeReceiver&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    // Readable when a notice waits (for a message loop).
+    int descriptor() const { return fd_; }
 
     // The next notice, or nothing after timeoutMs or on a malformed datagram.
     std::optional<DeviceNotice> wait(uint32_t timeoutMs);

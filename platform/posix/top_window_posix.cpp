@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -18,6 +17,8 @@ namespace tv::platform::posix {
 namespace {
 
 constexpr char kCloseRequest[] = "close";
+// How long a connected sender may take to write its request.
+constexpr int kRequestWaitMs = 1000;
 
 std::string WindowPath(std::string_view className) {
     return MachinePath("windows/" + std::to_string(CurrentSessionId()) + "/" +
@@ -66,26 +67,21 @@ TopWindowEndpoint::~TopWindowEndpoint() {
     }
 }
 
-UniqueFd TopWindowEndpoint::waitClose(const std::atomic<bool>& stop, uint32_t sliceMs) {
-    while (socket_.valid() && !stop.load()) {
-        pollfd entry{socket_.get(), POLLIN, 0};
-        const int ready = ::poll(&entry, 1, int(sliceMs));
-        if (ready < 0 && errno != EINTR) {
-            return UniqueFd();
-        }
-        if (ready <= 0) {
-            continue;
-        }
-        UniqueFd connection(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!connection.valid()) {
-            continue;
-        }
-        char request[16] = {};
-        const ssize_t length = ::recv(connection.get(), request, sizeof(request), 0);
-        if (length == ssize_t(sizeof(kCloseRequest) - 1) &&
-            std::memcmp(request, kCloseRequest, size_t(length)) == 0) {
-            return connection;
-        }
+UniqueFd TopWindowEndpoint::acceptClose() {
+    UniqueFd connection(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!connection.valid()) {
+        return UniqueFd();
+    }
+    // The sender writes its request right after connecting; wait for it briefly.
+    pollfd entry{connection.get(), POLLIN, 0};
+    if (::poll(&entry, 1, kRequestWaitMs) <= 0) {
+        return UniqueFd();
+    }
+    char request[16] = {};
+    const ssize_t length = ::recv(connection.get(), request, sizeof(request), 0);
+    if (length == ssize_t(sizeof(kCloseRequest) - 1) &&
+        std::memcmp(request, kCloseRequest, size_t(length)) == 0) {
+        return connection;
     }
     return UniqueFd();
 }

@@ -7,7 +7,6 @@
 // until the owner closes the connection, which the owner does once it has handled the close.
 // Internal to the posix backend and the programs' posix shells.
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,10 +26,12 @@ class TopWindowEndpoint {
 
     bool isOpen() const { return socket_.valid(); }
 
-    // Waits for the next close request until `stop` is set (checked every `sliceMs`). The
-    // returned connection is closed by its owner once the close has been handled; an invalid
-    // one means `stop` was set or the wait failed.
-    UniqueFd waitClose(const std::atomic<bool>& stop, uint32_t sliceMs);
+    // The listening socket, readable when a sender connects (for a message loop).
+    int descriptor() const { return socket_.get(); }
+
+    // Takes one waiting sender: its connection when it asked for the close (closed by its
+    // owner once the close has been handled), else an invalid one.
+    UniqueFd acceptClose();
 
   private:
     std::string path_;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "desktop_verbs.h"
 #include "key_verbs.h"
 #include "machine_sessions_posix.h"
 #include "verbs.h"
@@ -37,21 +38,14 @@ int main(int argc, char** argv) {
         return argc < 2 ? 2 : 0;
     }
     static const std::map<std::string_view, int (*)(const Args&)> verbs = {
-        {"create", CreateVerb},
-        {"user", UserVerb},
-        {"session", SessionVerb},
-        {"reg", RegVerb},
-        {"setting", SettingVerb},
-        {"run", RunVerb},
-        {"ps", PsVerb},
-        {"kill", KillVerb},
-        {"wait", WaitVerb},
-        {"eventlog", EventlogVerb},
-        {"taskkill", Taskkill},
-        {"key", KeyVerb},
-        {"client", ClientVerb},
-        {"actions", ActionsVerb},
-        {"shellruns", ShellRunsVerb}};
+        {"create", CreateVerb},   {"user", UserVerb},
+        {"session", SessionVerb}, {"reg", RegVerb},
+        {"setting", SettingVerb}, {"run", RunVerb},
+        {"ps", PsVerb},           {"kill", KillVerb},
+        {"wait", WaitVerb},       {"eventlog", EventlogVerb},
+        {"taskkill", Taskkill},   {"key", KeyVerb},
+        {"client", ClientVerb},   {"actions", ActionsVerb},
+        {"desktop", DesktopVerb}, {"shellruns", ShellRunsVerb}};
     auto verb = verbs.find(argv[1]);
     if (verb == verbs.end()) {
         PrintUsage(stderr);

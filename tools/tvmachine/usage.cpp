@@ -1,3 +1,4 @@
+#include "desktop_verbs.h"
 #include "key_verbs.h"
 #include "verbs.h"
 
@@ -83,6 +84,7 @@ separated by tabs. Exit code 0 on success, 1 on failure, 2 on a usage error.
 )",
         out);
     PrintKeyUsage(out);
+    PrintDesktopUsage(out);
 }
 
 }  // namespace tv::tvmachine

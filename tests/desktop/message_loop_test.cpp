@@ -1,0 +1,95 @@
+// The shared message loop of the Linux shells: order of posted messages, timers that repeat
+// until killed, watched descriptors, and quitting from another thread.
+
+#include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "message_loop_posix.h"
+
+using tv::platform::posix::MessageLoop;
+using tv::platform::posix::UniqueFd;
+
+TEST(MessageLoop, PostedMessagesRunInOrderAndQuitEndsTheLoopWithItsCode) {
+    MessageLoop loop;
+    EXPECT_EQ(MessageLoop::Current(), &loop);
+    std::string seen;
+    loop.Post([&] { seen += 'a'; });
+    loop.Post([&] {
+        seen += 'b';
+        loop.Post([&] { seen += 'd'; });
+        loop.Quit(5);
+    });
+    loop.Post([&] { seen += 'c'; });
+    EXPECT_EQ(loop.Run(), 5);
+    // Messages behind the quit stay queued for a later run.
+    EXPECT_EQ(seen, "ab");
+    loop.Post([&] { loop.Quit(0); });
+    EXPECT_EQ(loop.Run(), 0);
+    EXPECT_EQ(seen, "abcd");
+}
+
+TEST(MessageLoop, TimerRepeatsUntilKilledAndSettingItAgainReplacesIt) {
+    MessageLoop loop;
+    int first = 0;
+    int second = 0;
+    loop.SetTimer(1, 7, 5, [&] {
+        if (++first == 3) {
+            loop.KillTimer(1, 7);
+            loop.SetTimer(1, 8, 5, [&] {
+                ++second;
+                // Replacing a timer from its own handler keeps one timer of that id.
+                loop.SetTimer(1, 8, 5, [&] {
+                    ++second;
+                    loop.Quit(0);
+                });
+            });
+        }
+    });
+    loop.Run();
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(second, 2);
+}
+
+TEST(MessageLoop, KillTimersOfOneWindowLeavesTheOthers) {
+    MessageLoop loop;
+    bool killedFired = false;
+    loop.SetTimer(1, 1, 1, [&] { killedFired = true; });
+    loop.SetTimer(1, 2, 1, [&] { killedFired = true; });
+    loop.SetTimer(2, 1, 20, [&] { loop.Quit(0); });
+    loop.KillTimers(1);
+    loop.Run();
+    EXPECT_FALSE(killedFired);
+}
+
+TEST(MessageLoop, WatchedDescriptorAndQuitFromAnotherThread) {
+    MessageLoop loop;
+    UniqueFd event(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    int reads = 0;
+    std::thread quitter;
+    ASSERT_TRUE(loop.Watch(event.get(), [&] {
+        uint64_t count;
+        ASSERT_EQ(::read(event.get(), &count, sizeof(count)), ssize_t(sizeof(count)));
+        ++reads;
+        loop.Unwatch(event.get());
+        quitter = std::thread([&] { loop.Quit(9); });
+    }));
+    std::thread writer([&] {
+        const uint64_t one = 1;
+        ASSERT_EQ(::write(event.get(), &one, sizeof(one)), ssize_t(sizeof(one)));
+    });
+    EXPECT_EQ(loop.Run(), 9);
+    writer.join();
+    quitter.join();
+    EXPECT_EQ(reads, 1);
+}
+
+TEST(MessageLoop, CurrentIsPerThread) {
+    MessageLoop loop;
+    MessageLoop* other = &loop;
+    std::thread([&] { other = MessageLoop::Current(); }).join();
+    EXPECT_EQ(other, nullptr);
+}

@@ -1,0 +1,5 @@
+#include "test_dialog.h"
+
+int main() {
+    return tv::test::RunTestDialog();
+}
