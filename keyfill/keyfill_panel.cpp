@@ -87,7 +87,8 @@ void ReadAndType(PanelState& state, const PanelPorts& ports) {
     ports.startTyping(std::move(job));
 }
 
-ScreenPoint CornerPosition(const ScreenRect& workArea, const ScreenRect& window) {
+ScreenPoint CornerPosition(const platform::ScreenRect& workArea,
+                           const platform::ScreenRect& window) {
     return {workArea.right - (window.right - window.left),
             workArea.bottom - (window.bottom - window.top)};
 }

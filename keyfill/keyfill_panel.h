@@ -10,6 +10,7 @@
 
 #include "core/key/key_memory_map.h"
 #include "keyfill/typing_engine.h"
+#include "tv/platform/dialog.h"
 
 namespace tv {
 
@@ -64,16 +65,11 @@ void ReadAndType(PanelState& state, const PanelPorts& ports);
 
 // Where the dialog goes when it is shown from the tray: its bottom-right corner on the work
 // area's bottom-right corner.
-struct ScreenRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
 struct ScreenPoint {
     int x = 0;
     int y = 0;
 };
-ScreenPoint CornerPosition(const ScreenRect& workArea, const ScreenRect& window);
+ScreenPoint CornerPosition(const platform::ScreenRect& workArea,
+                           const platform::ScreenRect& window);
 
 }  // namespace tv

@@ -4,7 +4,10 @@
 #include <thread>
 
 #include "keyfill/program_launch.h"
+#include "keyfillhook.h"
 #include "tv/platform/code_page.h"
+#include "tv/platform/keyboard_input.h"
+#include "tv/platform/message_box.h"
 
 namespace tv {
 namespace {
@@ -27,6 +30,23 @@ TypingPorts CommonTypingPorts() {
             platform::ShiftJisToUtf16(std::string_view(pair, sizeof(pair)), kPairUnits);
         return units.empty() ? char16_t(0) : units.front();
     };
+    return ports;
+}
+
+const TypingPorts& SystemTypingPorts() {
+    static const TypingPorts ports = [] {
+        TypingPorts p = CommonTypingPorts();
+        p.key = platform::SendKeyEvent;
+        p.unicode = [](char16_t unit) { platform::SendUnicodeCharacter(unit); };
+        p.setHook = [] { SetHook(); };
+        p.releaseHook = [] { ReleaseHook(); };
+        p.passwordField = [] { return dll_bPasswordField; };
+        p.capital = [] { return dll_bCapital; };
+        p.showPassField = [] {
+            platform::ShowMessageBox(nullptr, kPassFieldText, "", platform::kMbOk);
+        };
+        return p;
+    }();
     return ports;
 }
 

@@ -8,7 +8,7 @@ namespace tv {
 
 TypingPorts CommonTypingPorts();
 
-// The shared ports with this backend's keyboard, keyboard hook and "pass field" message.
+// The shared ports with the desktop's keyboard, keyfillhook and the "pass field" message.
 const TypingPorts& SystemTypingPorts();
 
 }  // namespace tv

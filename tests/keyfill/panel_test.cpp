@@ -148,7 +148,7 @@ TEST(Panel, TargetLocalKeyWords) {
 }
 
 TEST(Panel, CornerOfTheWorkArea) {
-    const ScreenRect window{10, 20, 210, 170};  // 200 x 150
+    const platform::ScreenRect window{10, 20, 210, 170};  // 200 x 150
     EXPECT_EQ(CornerPosition({0, 0, 1024, 738}, window).x, 824);
     EXPECT_EQ(CornerPosition({0, 0, 1024, 738}, window).y, 588);
     // Taskbar at the top or on the left: the work area starts further in.

@@ -1,0 +1,123 @@
+#!/bin/sh
+# keyfill on the simulated desktop, driven through `tvmachine desktop` as a user would: the
+# hidden panel and its tray menu, the second instance, the four warnings, Data3 read with its
+# PIN and typed 5 seconds later, Enter during a job, Esc, the close box and "終了". Runs on the
+# machine of with_machine.sh (console session 1).
+# usage: keyfill_desktop_test.sh TVMACHINE KEYFILL
+set -eu
+tool="$1"
+keyfill="$2"
+tab="$(printf '\t')"
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+tvm() {
+    "$tool" "$@"
+}
+control() {
+    tvm desktop controls "$n" | grep "^$1$tab" | cut -f2-
+}
+visible() {
+    tvm desktop windows --session 1 | grep "^$n$tab" | cut -f6
+}
+# Waits up to 60 s for a condition.
+eventually() {
+    for _ in $(seq 600); do
+        eval "$1" && return 0
+        sleep 0.1
+    done
+    fail "never: $1"
+}
+# The next box: checks icon, buttons, caption and text, answers OK.
+expect_box() {
+    box="$(tvm desktop wait-box --session 1 --timeout 30000)" || fail "no box for '$1'"
+    [ "$(echo "$box" | cut -f5,6,9,10)" = "warning${tab}ok${tab}Keyfill$tab$1" ] ||
+        fail "box: $box (wanted $1)"
+    [ "$(echo "$box" | cut -f4)" = "$n" ] || fail "box not owned by the panel: $box"
+    tvm desktop answer "$(echo "$box" | cut -f1)" ok
+}
+
+pid="$(tvm run 1 "$keyfill")"
+n="$(tvm desktop wait-window --session 1 --class tvkeyfill --timeout 30000 | cut -f1)"
+eventually '[ "$(visible)" = hidden ]'
+window="$(tvm desktop windows --session 1)"
+[ "$(echo "$window" | cut -f4-6,8)" = "TVKeyfill${tab}103${tab}hidden${tab}Keyfill Panel" ] ||
+    fail "window: $window"
+[ "$(tvm desktop items "$n" 1004 | cut -f3 | tr '\n' ' ')" = \
+    "Data1 Data2 Data3 Data4 Data5 Data6 Data7 Data8 " ] || fail "entries: $(tvm desktop items "$n" 1004)"
+[ "$(control 1004 | cut -f6)" = 0 ] || fail "first entry not selected: $(control 1004)"
+[ "$(control 1003 | cut -f1,5)" = "edit${tab}password" ] || fail "PIN field: $(control 1003)"
+[ "$(control 1 | cut -f1,7)" = "defbutton$tab(&O)出力" ] || fail "button: $(control 1)"
+[ "$(tvm desktop tray --session 1 | cut -f1,2,6)" = "$n${tab}9500${tab}Keyfill" ] ||
+    fail "tray icon: $(tvm desktop tray --session 1)"
+
+# A second instance says so and ends; the first is untouched.
+second="$(tvm run 1 "$keyfill")"
+box="$(tvm desktop wait-box --session 1 --timeout 30000)"
+[ "$(echo "$box" | cut -f3-6,9,10)" = \
+    "$second${tab}0${tab}error${tab}ok${tab}Keyfill${tab}Another instance already running" ] ||
+    fail "second instance: $box"
+tvm desktop answer "$(echo "$box" | cut -f1)" ok
+[ "$(tvm wait "$second" | cut -f2)" = 0 ] || fail "second instance's exit code"
+[ "$(tvm desktop windows --session 1 | wc -l)" = 1 ] || fail "second window"
+
+# The tray menu; "出力" puts the panel at the work area's bottom-right corner.
+tvm desktop work-area 0 40 1024 768
+tvm desktop tray-click "$n" 9500
+[ "$(tvm desktop menu "$n" | tr '\t\n' '  ')" = "160 default 出力 0 separator  105 - 終了 " ] ||
+    fail "menu: $(tvm desktop menu "$n")"
+tvm desktop command "$n" 160
+eventually '[ "$(visible)" = visible ]'
+bounds="$(tvm desktop windows --session 1 | cut -f7)"
+[ "${bounds#*,*,}" = "1024,768" ] || fail "bounds $bounds"
+[ "$(control 1004 | cut -f4)" = focus ] || fail "list without focus"
+tvm desktop key "$n" esc
+eventually '[ "$(visible)" = hidden ]'
+tvm desktop command "$n" 160
+eventually '[ "$(visible)" = visible ]'
+tvm desktop close "$n"
+eventually '[ "$(visible)" = hidden ]'
+tvm desktop command "$n" 160
+
+# No key; then a key without a selection is impossible here (Data1 stays picked), an empty PIN,
+# a wrong PIN (kept in the field).
+tvm desktop click "$n" 1
+expect_box "USBキー未接続"
+tvm key plug 305419896
+tvm key provision 305419896 credential set
+tvm key provision 305419896 slot 3 1357 "$(printf 'Ab1\007x02_\002\015')"
+tvm desktop select "$n" 1004 Data3
+tvm desktop click "$n" 1
+expect_box "Pinを設定してください"
+[ "$(control 1003 | cut -f4)" = focus ] || fail "PIN field without focus"
+tvm desktop set-text "$n" 1003 2468
+tvm desktop click "$n" 1
+expect_box "データ読み込みエラー"
+[ "$(control 1003 | cut -f7)" = 2468 ] || fail "wrong PIN not kept: $(control 1003)"
+[ "$(tvm key counter 305419896 | cut -f2)" = 1 ] || fail "wrong PIN not counted"
+
+# Data3 with its PIN: typed about 5 seconds later; Enter during the job starts no second one.
+tvm desktop set-text "$n" 1003 1357
+tvm desktop click "$n" 1
+[ "$(control 1 | cut -f2)" = disabled ] || fail "button enabled during the job"
+tvm desktop key "$n" enter
+eventually '[ "$(control 1 | cut -f2)" = enabled ]'
+[ "$(visible)" = hidden ] || fail "panel shown after the job"
+[ "$(control 1003 | cut -f7)" = "" ] || fail "PIN left in the field"
+tvm desktop boxes --session 1 --open | grep -q . && fail "a box during the job"
+keys="$(tvm desktop keys --session 1 | cut -f4,6 | tr '\t\n' ': ')"
+# Shift tap; Shift+NonConvert; A with Shift, b, 1; a 1000 ms wait; _ as OEM_102 with Shift;
+# Enter as a raw key.
+expected="0x10:down 0x10:up 0x10:down 0x1D:down 0x1D:up 0x10:up 0x10:down 0x41:down 0x41:up 0x10:up "
+expected="${expected}0x42:down 0x42:up 0x31:down 0x31:up 0x10:down 0xE2:down 0xE2:up 0x10:up 0x0D:down 0x0D:up "
+[ "$keys" = "$expected" ] || fail "keys: $keys"
+first_b="$(tvm desktop keys --session 1 | awk -F'\t' '$4 == "0x31" && $6 == "up" {print $1}')"
+underscore="$(tvm desktop keys --session 1 | awk -F'\t' '$4 == "0xE2" && $6 == "down" {print $1}')"
+[ $((underscore - first_b)) -ge 1000 ] || fail "the 7x02 wait: $first_b .. $underscore"
+
+# "終了" ends the program and takes the tray icon away.
+tvm desktop command "$n" 105
+[ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code"
+tvm desktop tray --session 1 | grep -q . && fail "tray icon left"
+echo PASS
