@@ -38,6 +38,11 @@ expect_box() {
     tvm desktop answer "$(echo "$box" | cut -f1)" ok
 }
 
+# A console session probes nothing, so even a silent TvSignal2 is never started.
+mkdir -p "$TV_MACHINE/programfiles/Vonel/Tolvane2"
+printf '#!/bin/sh\nexec sleep 60\n' >"$TV_MACHINE/programfiles/Vonel/Tolvane2/TvSignal2.exe"
+chmod +x "$TV_MACHINE/programfiles/Vonel/Tolvane2/TvSignal2.exe"
+
 pid="$(tvm run 1 "$keyfill")"
 n="$(tvm desktop wait-window --session 1 --class tvkeyfill --timeout 30000 | cut -f1)"
 eventually '[ "$(visible)" = hidden ]'
@@ -115,6 +120,8 @@ expected="${expected}0x42:down 0x42:up 0x31:down 0x31:up 0x10:down 0xE2:down 0xE
 first_b="$(tvm desktop keys --session 1 | awk -F'\t' '$4 == "0x31" && $6 == "up" {print $1}')"
 underscore="$(tvm desktop keys --session 1 | awk -F'\t' '$4 == "0xE2" && $6 == "down" {print $1}')"
 [ $((underscore - first_b)) -ge 1000 ] || fail "the 7x02 wait: $first_b .. $underscore"
+
+tvm ps | grep -q TvSignal2 && fail "TvSignal2 started in a console session"
 
 # "終了" ends the program and takes the tray icon away.
 tvm desktop command "$n" 105
