@@ -105,7 +105,7 @@ expect_box "データ読み込みエラー"
 # Data3 with its PIN: typed about 5 seconds later; Enter during the job starts no second one.
 tvm desktop set-text "$n" 1003 1357
 tvm desktop click "$n" 1
-[ "$(control 1 | cut -f2)" = disabled ] || fail "button enabled during the job"
+eventually '[ "$(control 1 | cut -f2)" = disabled ]'
 tvm desktop key "$n" enter
 eventually '[ "$(control 1 | cut -f2)" = enabled ]'
 [ "$(visible)" = hidden ] || fail "panel shown after the job"

@@ -67,6 +67,7 @@ tvm desktop answer "$(echo "$box" | cut -f1)" ok
 
 tvm desktop set-text "$n" 1003 2580
 tvm desktop click "$n" 1
+eventually '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = disabled ]'
 eventually '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = enabled ]'
 keys="$(tvm desktop keys --session 2 | cut -f4,6 | tr '\t\n' ': ')"
 case "$keys" in
