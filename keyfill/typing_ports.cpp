@@ -34,7 +34,9 @@ TypingPorts CommonTypingPorts() {
 }
 
 const TypingPorts& SystemTypingPorts() {
-    static const TypingPorts ports = [] {
+    // Never destroyed: a typing thread may still use it while the program ends ("終了" during a
+    // job), and the process takes the thread down with it.
+    static const TypingPorts& ports = *new TypingPorts([] {
         TypingPorts p = CommonTypingPorts();
         p.key = platform::SendKeyEvent;
         p.unicode = [](char16_t unit) { platform::SendUnicodeCharacter(unit); };
@@ -46,7 +48,7 @@ const TypingPorts& SystemTypingPorts() {
             platform::ShowMessageBox(nullptr, kPassFieldText, "", platform::kMbOk);
         };
         return p;
-    }();
+    }());
     return ports;
 }
 
