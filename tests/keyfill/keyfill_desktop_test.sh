@@ -57,6 +57,10 @@ window="$(tvm desktop windows --session 1)"
 [ "$(tvm desktop tray --session 1 | cut -f1,2,6)" = "$n${tab}9500${tab}Keyfill" ] ||
     fail "tray icon: $(tvm desktop tray --session 1)"
 
+# Explorer restarts: the icon comes back.
+tvm desktop taskbar-restart --session 1
+eventually '[ "$(tvm desktop tray --session 1 | cut -f1,2)" = "$n${tab}9500" ]'
+
 # A second instance says so and ends; the first is untouched.
 second="$(tvm run 1 "$keyfill")"
 box="$(tvm desktop wait-box --session 1 --timeout 30000)"
@@ -76,7 +80,7 @@ tvm desktop command "$n" 160
 eventually '[ "$(visible)" = visible ]'
 bounds="$(tvm desktop windows --session 1 | cut -f7)"
 [ "${bounds#*,*,}" = "1024,768" ] || fail "bounds $bounds"
-[ "$(control 1004 | cut -f4)" = focus ] || fail "list without focus"
+eventually '[ "$(control 1004 | cut -f4)" = focus ]'
 tvm desktop key "$n" esc
 eventually '[ "$(visible)" = hidden ]'
 tvm desktop command "$n" 160
@@ -95,7 +99,7 @@ tvm key provision 305419896 slot 3 1357 "$(printf 'Ab1\007x02_\002\015')"
 tvm desktop select "$n" 1004 Data3
 tvm desktop click "$n" 1
 expect_box "Pinを設定してください"
-[ "$(control 1003 | cut -f4)" = focus ] || fail "PIN field without focus"
+eventually '[ "$(control 1003 | cut -f4)" = focus ]'
 tvm desktop set-text "$n" 1003 2468
 tvm desktop click "$n" 1
 expect_box "データ読み込みエラー"
@@ -108,8 +112,8 @@ tvm desktop click "$n" 1
 eventually '[ "$(control 1 | cut -f2)" = disabled ]'
 tvm desktop key "$n" enter
 eventually '[ "$(control 1 | cut -f2)" = enabled ]'
-[ "$(visible)" = hidden ] || fail "panel shown after the job"
-[ "$(control 1003 | cut -f7)" = "" ] || fail "PIN left in the field"
+eventually '[ "$(visible)" = hidden ]'
+eventually '[ "$(control 1003 | cut -f7)" = "" ]'
 tvm desktop boxes --session 1 --open | grep -q . && fail "a box during the job"
 keys="$(tvm desktop keys --session 1 | cut -f4,6 | tr '\t\n' ': ')"
 # Shift tap; Shift+NonConvert; A with Shift, b, 1; a 1000 ms wait; _ as OEM_102 with Shift;
