@@ -88,6 +88,7 @@ eventually '[ "$(visible)" = visible ]'
 tvm desktop close "$n"
 eventually '[ "$(visible)" = hidden ]'
 tvm desktop command "$n" 160
+eventually '[ "$(visible)" = visible ]'
 
 # No key; then a key without a selection is impossible here (Data1 stays picked), an empty PIN,
 # a wrong PIN (kept in the field).

@@ -1,7 +1,7 @@
 #!/bin/sh
 # keyfill in a remote-desktop session with the key at the client: TvSignal2 probed and started
 # from the product folder when it is silent, each command a fresh appLogin with the client-side
-# peer, Data1 typed, a wrong PIN counted on the client's key. Runs on the machine of
+# peer, Data1 typed, a wrong PIN counted on the client's key; then TargetLocalKey on. Runs on the machine of
 # with_machine.sh (remote-desktop session 2).
 # usage: keyfill_remote_test.sh TVMACHINE KEYFILL CLIENTPEER
 set -eu
@@ -58,6 +58,7 @@ eventually '[ "$(tvm desktop items "$n" 1004 | wc -l)" = 8 ]'
 [ "$(tvm ps | grep -c TvSignal2.exe)" = 1 ] || fail "TvSignal2 started twice"
 
 tvm desktop command "$n" 160
+eventually 'tvm desktop windows --session 2 | grep -q "^$n${tab}.*${tab}visible${tab}"'
 tvm desktop set-text "$n" 1003 1111
 tvm desktop click "$n" 1
 box="$(tvm desktop wait-box --session 2 --timeout 60000)" || fail "no box for the wrong PIN"
@@ -79,4 +80,31 @@ esac
 
 tvm desktop command "$n" 105
 [ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code"
+
+# TargetLocalKey (any letter case of "enabled") in the INI beside the program: this machine's
+# keys, even in a remote-desktop session, and no TvSignal2 probe or start.
+tvm kill "$(tvm ps | grep TvSignal2.exe | cut -f1)" >/dev/null
+mkdir "$TV_MACHINE/bin"
+cp "$keyfill" "$TV_MACHINE/bin/keyfill"
+printf '[Options]\nTargetLocalKey=EnAbled\n' >"$TV_MACHINE/bin/keyfill.ini"
+tvm key plug 5151
+tvm key provision 5151 credential set
+tvm key provision 5151 slot 1 2580 local
+pid="$(tvm run 2 "$TV_MACHINE/bin/keyfill")"
+n="$(tvm desktop wait-window --session 2 --class tvkeyfill --timeout 60000 | cut -f1)"
+eventually '[ "$(tvm desktop items "$n" 1004 | wc -l)" = 8 ]'
+tvm desktop command "$n" 160
+eventually 'tvm desktop windows --session 2 | grep -q "^$n${tab}.*${tab}visible${tab}"'
+tvm desktop set-text "$n" 1003 2580
+tvm desktop click "$n" 1
+eventually '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = disabled ]'
+eventually '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = enabled ]'
+keys="$(tvm desktop keys --session 2 | cut -f4,6 | tr '\t\n' ': ')"
+case "$keys" in
+*"0x4C:down 0x4C:up 0x4F:down 0x4F:up 0x43:down 0x43:up 0x41:down 0x41:up 0x4C:down 0x4C:up ") ;;
+*) fail "local key's text not typed: $keys" ;;
+esac
+tvm ps | grep -q TvSignal2.exe && fail "TvSignal2 started with TargetLocalKey on"
+tvm desktop command "$n" 105
+[ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code with TargetLocalKey"
 echo PASS
