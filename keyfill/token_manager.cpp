@@ -5,6 +5,7 @@
 
 #include "core/key/key_access_code.h"
 #include "core/key/usb_key_access.h"
+#include "tv/platform/message_box.h"
 #include "tv/platform/session_self.h"
 #include "tv/platform/sessions.h"
 
@@ -40,6 +41,7 @@ int TokenManager::Open() {
 void TokenManager::OpenRemote() {
     remoteSession_ = std::make_unique<RemoteTokenSession>(ExchangeMutexOwner::Channel, timings_);
     if (remoteSession_->appLogin() != 1) {
+        platform::ShowMessageBox(nullptr, "appLogin Error", "", platform::kMbOk);
         std::printf("appLogin error\n");
         return;
     }

@@ -41,9 +41,10 @@ std::optional<SlotWords> SlotOfText(const SimulatedKey& key, int slot, std::stri
     if (length != 0) {
         EncipherPlaintextOnKey(plaintext,
                                [&](uint32_t block[2]) { standin::EncipherOnKey(key, block); });
-        const std::string pinText(pin);
+        std::string pinText(pin);
         words = SealSlot(slot, pinText.c_str(), key.serial, settings,
                          std::span(plaintext.data(), length));
+        SecureWipe(reinterpret_cast<uint8_t*>(pinText.data()), uint32_t(pinText.size()));
     }
     SecureWipe(plaintext.data(), uint32_t(plaintext.size()));
     return words;

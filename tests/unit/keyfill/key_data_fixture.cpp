@@ -9,57 +9,16 @@
 #include "tests/support/test_machine.h"
 
 namespace tv::test {
-namespace {
-
-constexpr char kPinKeyNames[][16] = {"PinMaxKey", "PinCounterKey"};
-
-void SetPinKeySettings(const std::string& name, const PinKeyParts& parts) {
-    SetSetting(name + "Constant0", std::to_string(parts.constant0));
-    SetSetting(name + "SerialAddend", std::to_string(parts.serialAddend));
-    SetSetting(name + "Constant2", std::to_string(parts.constant2));
-    SetSetting(name + "CodeAddend", std::to_string(parts.codeAddend));
-}
-
-}  // namespace
-
-KeyMemorySettings TestKeyMemorySettings() {
-    KeyMemorySettings settings;
-    settings.pinMax = {0x01020304, 0x11111111, 0xA0B0C0D0, 0x00000777};
-    settings.pinCounter = {0x55AA55AA, 0x22222222, 0x0F0E0D0C, 0x00000999};
-    settings.slotKeyConstant = 0xC3;
-    settings.slotIvConstant = 0x5E;
-    std::copy_n(kTestEmptySlotPin, sizeof kTestEmptySlotPin, settings.emptySlotPin.begin());
-    return settings;
-}
-
-standin::SimulatedKey ProvisionedKey(uint32_t serial, bool blank) {
-    standin::SimulatedKey key;
-    key.serial = serial;
-    key.cipherKey[0] = 0x13572468;
-    key.cipherKey[1] = serial;
-    key.cipherKey[2] = 0x0BADF00D;
-    key.cipherKey[3] = ~serial;
-    if (!blank) {
-        for (uint32_t i = 0; i < kCredentialWords; ++i) {
-            key.memory[kCredentialWord + i] = i + 1;
-        }
-    }
-    return key;
-}
 
 KeyDataMachine::KeyDataMachine(KeyPlace place) : place_(place) {
     static uint32_t next = 300;
     session_ = ++next;
     TestMachine();
-    SetSetting("KeyAccessCode", std::to_string(kTestAccessCode));
     SetSetting("AppLoginKey", "00112233445566778899aabbccddeeff");
     SetMachineProperty("windows_version", "10.0");
-    const KeyMemorySettings settings = TestKeyMemorySettings();
-    SetPinKeySettings(kPinKeyNames[0], settings.pinMax);
-    SetPinKeySettings(kPinKeyNames[1], settings.pinCounter);
-    SetSetting("SlotKeyConstant", std::to_string(settings.slotKeyConstant));
-    SetSetting("SlotIvConstant", std::to_string(settings.slotIvConstant));
-    SetSetting("EmptySlotPin", kTestEmptySlotPin);
+    for (const auto& [name, value] : TestKeyMemorySettingTexts()) {
+        SetSetting(name, value);
+    }
 
     platform::posix::SessionRecord record;
     record.id = session_;
@@ -99,17 +58,8 @@ void KeyDataMachine::StartPeer(peer::PeerFault fault) {
 
 void KeyDataMachine::WriteSlotPlaintext(uint32_t serial, int slot, const char* pin,
                                         std::vector<uint8_t> plaintext, bool keyCiphered) {
-    const KeyMemorySettings settings = TestKeyMemorySettings();
     store().update(store().numberOf(serial), [&](standin::SimulatedKey& key) {
-        if (keyCiphered) {
-            EncipherPlaintextOnKey(plaintext,
-                                   [&](uint32_t block[2]) { standin::EncipherOnKey(key, block); });
-        }
-        auto words = SealSlot(slot, pin, serial, settings, plaintext);
-        if (!words) {
-            throw std::runtime_error("the plaintext does not fit a slot");
-        }
-        std::copy(words->begin(), words->end(), key.memory.begin() + SlotWord(slot));
+        SealSlotOnKey(key, slot, pin, std::move(plaintext), keyCiphered);
         return true;
     });
 }
@@ -152,13 +102,6 @@ std::optional<PinBlock> KeyDataMachine::Counter(uint32_t serial) const {
     }
     const auto key = MakePinKey(TestKeyMemorySettings().pinCounter, serial, kTestAccessCode);
     return OpenPinBlock(stored, serial, key);
-}
-
-std::vector<uint8_t> PlaintextOf(std::string_view text) {
-    std::array<uint8_t, kMaxSlotPlaintext> plaintext;
-    const size_t length = ComposeSlotPlaintext(
-        std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), plaintext);
-    return std::vector<uint8_t>(plaintext.begin(), plaintext.begin() + length);
 }
 
 }  // namespace tv::test

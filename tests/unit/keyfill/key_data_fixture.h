@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/channel/rdt_channel.h"
+#include "key_data_values.h"
 #include "key_store_posix.h"
 #include "keyfill/key_memory_format.h"
 #include "keyfill/token_manager.h"
@@ -22,14 +23,6 @@ namespace tv::test {
 enum class KeyPlace { Local, Remote };
 
 constexpr ChannelTimings kQuickChannel{4, 20, 5000};
-constexpr int32_t kTestAccessCode = 4711;
-constexpr char kTestEmptySlotPin[] = "24681357";
-
-// The installation settings of the key memory as the tests set them.
-KeyMemorySettings TestKeyMemorySettings();
-
-standin::SimulatedKey ProvisionedKey(uint32_t serial, bool blank);
-
 class KeyDataMachine {
   public:
     explicit KeyDataMachine(KeyPlace place);
@@ -61,8 +54,5 @@ class KeyDataMachine {
     std::unique_ptr<peer::PeerServer> server_;
     std::thread thread_;
 };
-
-// The plaintext the key's software makes of a text, not yet enciphered on the key.
-std::vector<uint8_t> PlaintextOf(std::string_view text);
 
 }  // namespace tv::test

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "channel_listener.h"
 #include "client_peer.h"
+#include "desktop_posix.h"
 #include "key_data_fixture.h"
 #include "tests/support/exchange_mutex_free.h"
 #include "tests/support/test_machine.h"
+#include "tv/platform/clock.h"
+#include "tv/platform/message_box.h"
 
 namespace tv {
 namespace {
@@ -112,16 +118,66 @@ TEST(TokenManager, RemoteListingAndReleaseAreOneExchangeEach) {
     EXPECT_EQ(peer.requests(), 4);  // release
 }
 
-TEST(TokenManager, FailedAppLoginListsNothing) {
+// Answers the message boxes of a session with OK as they come, and remembers them.
+class BoxAnswerer {
+  public:
+    explicit BoxAnswerer(uint32_t session)
+        : thread_([this, session] {
+              while (!stop_) {
+                  for (const auto& box : platform::posix::ReadBoxes()) {
+                      if (box.session == session && box.state == platform::posix::BoxState::Open &&
+                          platform::posix::SendDesktopDatagram(
+                              platform::posix::BoxSocketPath(box.number), "answer 1")) {
+                          platform::SleepMs(50);
+                      }
+                  }
+                  platform::SleepMs(10);
+              }
+          }) {}
+    ~BoxAnswerer() {
+        stop_ = true;
+        thread_.join();
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+std::vector<platform::posix::MessageBoxRecord> Boxes(uint32_t session) {
+    std::vector<platform::posix::MessageBoxRecord> boxes;
+    for (const auto& box : platform::posix::ReadBoxes()) {
+        if (box.session == session) {
+            boxes.push_back(box);
+        }
+    }
+    return boxes;
+}
+
+TEST(TokenManager, FailedAppLoginShowsOneBoxAndListsNothing) {
     KeyDataMachine machine(KeyPlace::Remote);
     machine.Plug(ProvisionedKey(901, false));
     CountingPeer peer(machine.session(), peer::PeerFault::RefuseLogin);
-    auto opened = OpenManager();
+    Opened opened;
+    {
+        BoxAnswerer answerer(machine.session());
+        opened = OpenManager();
+    }
     EXPECT_EQ(opened.manager->Count(), 0);
+    const auto boxes = Boxes(machine.session());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "appLogin Error");
+    EXPECT_EQ(boxes[0].caption, "");
+    EXPECT_EQ(boxes[0].type, platform::kMbOk);
+    EXPECT_EQ(boxes[0].owner, 0u);
+    EXPECT_EQ(boxes[0].state, platform::posix::BoxState::Answered);
     EXPECT_NE(opened.trace.find("connstatus ! 0 -1appLogin error\n"), std::string::npos);
     EXPECT_NE(opened.manager->remoteSession(), nullptr);
     EXPECT_EQ(peer.requests(), 1);
+    // The manager asks for the release; a session without a login seals nothing, so nothing
+    // more reaches the peer.
     EXPECT_EQ(Delete(opened.manager), "tokens release\nrelease token left 0\nTokens released\n");
+    EXPECT_EQ(peer.requests(), 1);
     EXPECT_TRUE(test::ExchangeMutexFree());
 }
 
