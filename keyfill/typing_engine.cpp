@@ -63,7 +63,7 @@ class Interpreter {
     void Step(uint8_t b) {
         if (b == kWait) {
             Wait();
-        } else if (b >= kToggleShift && b <= kToggleAlt) {
+        } else if (b == kToggleShift || b == kToggleCtrl || b == kToggleAlt) {
             Toggle(b - kToggleShift);
         } else if (b == '_') {
             Press(kVkOem102, true);
