@@ -128,6 +128,33 @@ underscore="$(tvm desktop keys --session 1 | awk -F'\t' '$4 == "0xE2" && $6 == "
 
 tvm ps | grep -q TvSignal2 && fail "TvSignal2 started in a console session"
 
+# A run command with the kill-first flag: taskkill ends the running viewer, the shell opens it
+# again with its parameters; Caps Lock on is switched off first.
+mkdir -p "$TV_MACHINE/bin"
+printf '#!/bin/sh\nexec sleep 60\n' >"$TV_MACHINE/bin/viewer.exe"
+chmod +x "$TV_MACHINE/bin/viewer.exe"
+old_viewer="$(tvm run 1 "$TV_MACHINE/bin/viewer.exe")"
+tvm key provision 305419896 slot 2 1357 "$(printf '\005\004"'"'"'%s'"'"'  -x 1"z' "$TV_MACHINE/bin/viewer.exe")"
+mkdir -p "$TV_MACHINE/desktop/capslock"
+echo 1 >"$TV_MACHINE/desktop/capslock/1"
+tvm desktop command "$n" 160
+eventually '[ "$(visible)" = visible ]'
+tvm desktop select "$n" 1004 Data2
+tvm desktop set-text "$n" 1003 1357
+tvm desktop click "$n" 1
+eventually '[ "$(control 1 | cut -f2)" = disabled ]'
+eventually '[ "$(control 1 | cut -f2)" = enabled ]'
+[ "$(tvm wait "$old_viewer" | cut -f2)" = 1 ] || fail "the running viewer was not ended by taskkill"
+runs="$(tvm shellruns | cut -f2-)"
+[ "$runs" = "1${tab}taskkill$tab/F /T /IM viewer.exe
+1${tab}open$tab$TV_MACHINE/bin/viewer.exe$tab-x 1" ] || fail "shell runs: $runs"
+eventually 'tvm ps | grep -q "${tab}1${tab}viewer.exe${tab}"'
+keys="$(tvm desktop keys --session 1 | cut -f4,6 | tr '\t\n' ': ')"
+case "$keys" in
+*"0x10:down 0x10:up 0x10:down 0x14:down 0x14:up 0x10:up 0x10:down 0x1D:down 0x1D:up 0x10:up 0x5A:down 0x5A:up ") ;;
+*) fail "Caps Lock or the text after the command: $keys" ;;
+esac
+
 # "終了" ends the program and takes the tray icon away.
 tvm desktop command "$n" 105
 [ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code"
