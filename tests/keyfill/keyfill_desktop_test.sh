@@ -1,12 +1,14 @@
 #!/bin/sh
 # keyfill on the simulated desktop, driven through `tvmachine desktop` as a user would: the
 # hidden panel and its tray menu, the second instance, the four warnings, Data3 read with its
-# PIN and typed 5 seconds later, Enter during a job, Esc, the close box and "終了". Runs on the
-# machine of with_machine.sh (console session 1).
-# usage: keyfill_desktop_test.sh TVMACHINE KEYFILL
+# PIN and typed 5 seconds later, Enter during a job, a run command, Caps Lock, another program's
+# password field, Esc, the close box and "終了". Runs on the machine of with_machine.sh
+# (console session 1).
+# usage: keyfill_desktop_test.sh TVMACHINE KEYFILL TEST_DIALOG
 set -eu
 tool="$1"
 keyfill="$2"
+other_dialog="$3"
 tab="$(printf '\t')"
 fail() {
     echo "FAIL: $*" >&2
@@ -154,6 +156,29 @@ case "$keys" in
 *"0x10:down 0x10:up 0x10:down 0x14:down 0x14:up 0x10:up 0x10:down 0x1D:down 0x1D:up 0x10:up 0x5A:down 0x5A:up ") ;;
 *) fail "Caps Lock or the text after the command: $keys" ;;
 esac
+
+# Another program's focused password field: the job types nothing, says "pass field" and
+# enables the button again.
+other="$(tvm run 1 "$other_dialog")"
+m="$(tvm desktop wait-window --session 1 --class tvtestdialog --timeout 30000 | cut -f1)"
+tvm desktop set-text "$m" 1001 ""
+tvm desktop click "$m" 1
+box="$(tvm desktop wait-box --session 1 --timeout 30000)"
+tvm desktop answer "$(echo "$box" | cut -f1)" cancel
+eventually '[ "$(tvm desktop controls "$m" | grep "^1001$tab" | cut -f5)" = focus ]'
+before="$(tvm desktop keys --session 1 | wc -l)"
+tvm desktop command "$n" 160
+eventually '[ "$(visible)" = visible ]'
+tvm desktop set-text "$n" 1003 1357
+tvm desktop click "$n" 1
+box="$(tvm desktop wait-box --session 1 --timeout 30000)" || fail "no pass field box"
+[ "$(echo "$box" | cut -f4-6,9,10)" = "0${tab}none${tab}ok${tab}${tab}pass field" ] ||
+    fail "pass field box: $box"
+tvm desktop answer "$(echo "$box" | cut -f1)" ok
+eventually '[ "$(control 1 | cut -f2)" = enabled ]'
+[ "$(tvm desktop keys --session 1 | wc -l)" = $((before + 2)) ] ||
+    fail "typed into a password field: $(tvm desktop keys --session 1 | tail -n +$((before + 1)))"
+tvm kill "$other" >/dev/null
 
 # "終了" ends the program and takes the tray icon away.
 tvm desktop command "$n" 105
