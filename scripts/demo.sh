@@ -233,8 +233,15 @@ tvm desktop key "$window" esc
 
 if [ -n "$win" ]; then
     step "the Windows programs' dialogs under wine64 on a private display (screenshots)"
-    ctest --test-dir "$win" -R 'wine_dialog|win_dialog|win_gui' -j 4 --output-on-failure |
-        grep -E 'Test +#|tests passed' || fail "a Windows dialog under wine64 failed"
+    # Screenshots newer than this mark are this run's.
+    mkdir -p "$results"
+    touch "$results/wine-start"
+    if ! ctest --test-dir "$win" -R 'wine_dialog|win_dialog|win_gui' --output-on-failure \
+        >"$results/wine.log" 2>&1; then
+        tail -40 "$results/wine.log"
+        fail "a Windows dialog under wine64 failed (all its output: $results/wine.log)"
+    fi
+    grep -E 'Test +#|tests passed' "$results/wine.log"
 fi
 
 step "the service is stopped and removed"
@@ -256,5 +263,5 @@ printf '%s\n' "${steps[@]}"
 echo "The machine's logs, event log, lock calls, tool runs and key events: $results"
 if [ -n "$win" ]; then
     echo "Screenshots of the Windows dialogs under wine64:"
-    find "$win" -name '*.png' -newer "$bin/tools/tvmachine/tvmachine" -printf '  %p\n' | sort
+    find "$win" -name '*.png' -newer "$results/wine-start" -printf '  %p\n' | sort
 fi
