@@ -80,8 +80,8 @@ per() { echo "$(($seconds * 1000 / $1)) ($2, every $1 ms)"; }
 echo "== wake-ups of idle programs (context switches of all their threads)"
 sum() { echo "$(($seconds * 1000 / $1 + $seconds * 1000 / $3)) ($2 every $1 ms, $4 every $3 ms)"; }
 report "tolvane2_service" "$service_pid" "$(sum 1500 'the stop-waiting work item' 10000 'the watchdog')"
-report "TvWarden2 console" "$console_pid" "0 (none: key-arrival notices and session changes only)"
-report "TvWarden2 remote" "$remote_pid" "$(per 10000 'the key poll')"
+report "TvWarden2 console" "$console_pid" "$(per 3000 'the responder')"
+report "TvWarden2 remote" "$remote_pid" "$(sum 3000 'the responder' 10000 'the key poll')"
 report "TvSignal2" "$signal_pid" "$(sum 3000 'the responder' 2500 'the notice read cycle')"
 echo "(a thread started during the period counts from its start; one that ended is left out)"
 
