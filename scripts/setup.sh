@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang clang-format libssl-dev openssl libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-  wine64 xvfb x11-apps imagemagick fonts-ipafont-gothic locales python3 python3-cryptography
+  wine64 xvfb x11-apps imagemagick fonts-ipafont-gothic locales python3 python3-cryptography libexpat1-dev
 )
 
 missing=()
