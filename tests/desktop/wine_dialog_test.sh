@@ -10,59 +10,15 @@ wine="$1"
 dialog="$2"
 driver="$3"
 shots="$4"
-work="$(mktemp -d /tmp/tvgui.XXXXXX)"
-server="$(dirname "$wine")/wineserver"
-xvfb=""
-app=""
-cleanup() {
-    if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
-    "$server" -k 2>/dev/null || true
-    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     if [ -f "$work/app.log" ]; then cat "$work/app.log" >&2; fi
     exit 1
 }
+# shellcheck source=../support/wine_gui.sh
+. "$(dirname "$0")/../support/wine_gui.sh"
+wine_gui_start
 
-# A display of our own first: Xvfb picks a free number and writes it to the descriptor.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 500); do
-    [ -s "$work/display" ] && break
-    sleep 0.02
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display"
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
-
-# A prefix of our own, booted on that display: the desktop process of a prefix keeps the display
-# it started with, and the shared test prefix starts without one.
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$WINEPREFIX"
-"$server" -p
-"$wine" wineboot -i >"$work/boot.log" 2>&1 || { cat "$work/boot.log" >&2; fail "wineboot"; }
-# Japanese text needs the IPA font behind the dialog font and Tahoma; without a window
-# manager, Wine draws the title bars itself only when it does not leave them to one.
-reg() {
-    "$wine" reg add "$@" /f >/dev/null 2>&1 || fail "reg add $*"
-}
-reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v 'MS UI Gothic' /t REG_SZ /d IPAGothic
-reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic'
-reg 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N
-reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
-
-# The driver's output without the line ends' carriage returns of a Windows console.
-drive() {
-    "$wine" "$driver" "$@" >"$work/drive.out" || return 1
-    tr -d '\r' <"$work/drive.out"
-}
-shoot() {
-    mkdir -p "$shots"
-    import -window root "$shots/$1.png" || fail "screenshot $1"
-}
 result() {
     drive controls "$hwnd" | grep "^1002	" | cut -f5
 }
@@ -100,10 +56,5 @@ shoot test_dialog_box
 drive click "$box" 2
 wait_result answer=2
 
-drive command "$hwnd" 105
-drive gone "$hwnd" || fail "the dialog did not end"
-status=0
-wait "$app" || status=$?
-app=""
-[ "$status" = 7 ] || fail "exit code $status"
+end_by_command "$hwnd" 105 7
 echo "wine dialog: ok, screenshots in $shots"
