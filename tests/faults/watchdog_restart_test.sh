@@ -69,13 +69,14 @@ echo "== killed programs are started again"
 console_warden="$(listening_pid 1 TvWarden2.exe)"
 remote_signal="$(listening_pid 2 TvSignal2.exe)"
 remote_warden="$(listening_pid 2 TvWarden2.exe)"
-tvm kill "$console_warden" >/dev/null
-tvm kill "$remote_signal" >/dev/null
-tvm kill "$remote_warden" >/dev/null
+for pid in "$console_warden" "$remote_signal" "$remote_warden"; do
+    # One that has just ended by itself needs no kill; the check after the restarts says why.
+    tvm kill "$pid" >/dev/null 2>&1 || true
+done
 wait_long "started_anew 1 TvWarden2.exe $console_warden"
 wait_long "started_anew 2 TvSignal2.exe $remote_signal"
 wait_long "started_anew 2 TvWarden2.exe $remote_warden"
-[ "$(actions)" = "" ] || fail "a restart acted with the keys plugged: $(actions)"
+[ "$(actions)" = "" ] || fail "a session locked with its key plugged: $(tvm actions)"
 
 echo "== the new console TvWarden2 locks when the key is pulled"
 console_warden="$(listening_pid 1 TvWarden2.exe)"
