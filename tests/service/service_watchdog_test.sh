@@ -51,6 +51,23 @@ wait_gone() {
 }
 # Lets the watchdog tick a few times (each tick 1 s apart).
 ticks() { sleep "$1"; }
+# Waits up to 30 s until the responder on PORT answers the liveness probe.
+wait_answer() {
+    python3 - "$TV_LOOPBACK" "$1" <<'PY' || fail "nothing answers on port $1"
+import socket, sys, time
+deadline = time.time() + 30
+while time.time() < deadline:
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.settimeout(0.5)
+        s.sendto(b"ping", (sys.argv[1], int(sys.argv[2])))
+        try:
+            if s.recvfrom(16)[0] == b"pong":
+                sys.exit(0)
+        except OSError:
+            pass
+sys.exit(1)
+PY
+}
 
 cp "$RESPONDER" "$PRODUCT_FOLDER/TvWarden2"
 cp "$RESPONDER" "$PRODUCT_FOLDER/TvSignal2"
@@ -89,10 +106,18 @@ lines="$(control -install)"
 Tolvane2 service is run" ] || fail "install printed: $lines"
 [ "$(control /INSTALL)" = "Tolvane2 service failed to install " ] || fail "a second install"
 [ "$(control -sTaRt)" = "Tolvane2 service is already running" ] || fail "start while running"
-warden1="$(wait_program TvWarden2.exe 1)"
-signal2="$(wait_program TvSignal2.exe 2)"
-warden2="$(wait_program TvWarden2.exe 2)"
-ticks 3
+wait_program TvWarden2.exe 1 >/dev/null
+wait_program TvSignal2.exe 2 >/dev/null
+wait_program TvWarden2.exe 2 >/dev/null
+# Once they answer, the watchdog leaves them alone.
+wait_answer 47591
+wait_answer 53779
+wait_answer 47592
+ticks 4
+warden1="$(programs_in TvWarden2.exe 1)"
+signal2="$(programs_in TvSignal2.exe 2)"
+warden2="$(programs_in TvWarden2.exe 2)"
+ticks 4
 for session in 3 5 6; do
     [ -z "$(tm ps | awk -F'\t' -v s=$session '$2 == s')" ] || fail "session $session was probed"
 done
@@ -168,6 +193,15 @@ lines="$(control -install)"
 Tolvane2 service is run" ] || fail "install in safe mode printed: $lines"
 ticks 3
 [ -z "$(programs_in TvWarden2.exe 1)" ] || fail "the watchdog restarted TvWarden2 in safe mode"
+# tvmachine drives the service through the same manager.
+tm service stop 'Tolvane2 Service'
+[ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = STOPPED ] || fail "tvmachine stop"
+tm service start 'Tolvane2 Service'
+for _ in $(seq 600); do
+    [ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = RUNNING ] && break
+    sleep 0.05
+done
+[ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = RUNNING ] || fail "tvmachine start"
 # Removing a running service stops it first.
 service="$(service_pid)"
 [ "$(control -remove)" = "Tolvane2 service is removed" ] || fail "the service was not removed"
