@@ -175,13 +175,7 @@ std::optional<std::vector<uint8_t>> ClientPeer::sealed(std::span<const uint8_t> 
 }
 
 int ClientPeer::keyNumber(uint32_t serial) const {
-    for (int number = 1; number <= keys_.count(); ++number) {
-        auto key = keys_.key(number);
-        if (key && key->serial == serial) {
-            return number;
-        }
-    }
-    return 0;
+    return keys_.numberOf(serial);
 }
 
 std::optional<std::vector<uint8_t>> ClientPeer::run(const KeyCommand& command) {
