@@ -88,6 +88,12 @@ done
 [ "$(control -start)" = "Tolvane2 service is not installed" ] || fail "start before install"
 [ "$(control /Stop)" = "Tolvane2 service is not installed" ] || fail "stop before install"
 [ "$(control -remove)" = "Tolvane2 service was not removed" ] || fail "remove before install"
+# A user who is no administrator may not install.
+user_log="$TV_MACHINE/user.log"
+installer="$(tm run --log "$user_log" 5 "$PRODUCT_FOLDER/tolvane2_service" -install)"
+tm wait "$installer" >/dev/null
+[ "$(cat "$user_log")" = "Tolvane2 service failed to install " ] || fail "dave installed"
+[ -z "$(tm service list)" ] || fail "a service was registered for dave"
 # From a console the dispatcher cannot connect: the line, and the program ends with 0.
 svc_log="$TV_MACHINE/svc.log"
 svc="$(tm run --system --log "$svc_log" 0 "$PRODUCT_FOLDER/tolvane2_service" /SVC)"
