@@ -93,6 +93,18 @@ echo "TvTokenId = $(tvm reg get "$logonui\\SessionData\\1" TvTokenId)"
 echo "TvTokenSlotNo = $(tvm reg get "$logonui\\SessionData\\1" TvTokenSlotNo)"
 processes
 
+say "TvWarden2 is killed: the service's watchdog (15 s after its start, then every 10 s) restarts it"
+warden_pid() { tvm ps | awk -F'\t' '$2 == 1 && $3 == "TvWarden2.exe" { print $1 }'; }
+killed="$(warden_pid)"
+tvm kill "$killed" >/dev/null
+restarted() { [ -n "$(warden_pid)" ] && [ "$(warden_pid)" != "$killed" ]; }
+for _ in $(seq 600); do
+    restarted && break
+    sleep 0.1
+done
+restarted || { echo "demo: the watchdog did not restart TvWarden2" >&2; exit 1; }
+echo "TvWarden2 $killed killed, TvWarden2 $(warden_pid) started by the watchdog"
+
 say "the key is pulled"
 sleep 1
 tvm key unplug "$serial"
@@ -114,5 +126,6 @@ sessions
 say "the service is stopped and removed"
 service_command -stop
 service_command -remove
+processes
 echo
 echo "demo: the key was pulled and session 1 was locked"
