@@ -202,12 +202,16 @@ ticks 3
 # tvmachine drives the service through the same manager.
 tm service stop 'Tolvane2 Service'
 [ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = STOPPED ] || fail "tvmachine stop"
+[ "$(tm service stop 'Tolvane2 Service' 2>&1)" = "tvmachine: stop failed: error 1062" ] ||
+    fail "a stopped service took the stop control"
 tm service start 'Tolvane2 Service'
 for _ in $(seq 600); do
     [ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = RUNNING ] && break
     sleep 0.05
 done
 [ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = RUNNING ] || fail "tvmachine start"
+[ "$(tm service start 'Tolvane2 Service' 2>&1)" = "tvmachine: start failed: error 1056" ] ||
+    fail "a running service was started again"
 # Removing a running service stops it first.
 service="$(service_pid)"
 [ "$(control -remove)" = "Tolvane2 service is removed" ] || fail "the service was not removed"
