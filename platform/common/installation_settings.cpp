@@ -17,21 +17,28 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ReadSettingBytes(std::string_view name, size_t size) {
-    auto text = ReadInstallationSetting(name);
-    if (!text || text->size() != 2 * size) {
+std::optional<std::vector<uint8_t>> ParseSettingBytes(std::string_view text) {
+    if (text.size() % 2 != 0) {
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) {
-        int hi = HexDigit((*text)[2 * i]);
-        int lo = HexDigit((*text)[2 * i + 1]);
+    std::vector<uint8_t> bytes(text.size() / 2);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        int hi = HexDigit(text[2 * i]);
+        int lo = HexDigit(text[2 * i + 1]);
         if (hi < 0 || lo < 0) {
             return std::nullopt;
         }
         bytes[i] = uint8_t(hi << 4 | lo);
     }
     return bytes;
+}
+
+std::optional<std::vector<uint8_t>> ReadSettingBytes(std::string_view name, size_t size) {
+    auto text = ReadInstallationSetting(name);
+    if (!text || text->size() != 2 * size) {
+        return std::nullopt;
+    }
+    return ParseSettingBytes(*text);
 }
 
 std::optional<uint32_t> ReadSettingNumber(std::string_view name) {

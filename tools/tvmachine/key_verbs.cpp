@@ -1,5 +1,6 @@
 #include "key_verbs.h"
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include "device_notice_posix.h"
 #include "key_memory_verbs.h"
 #include "key_store_posix.h"
+#include "tv/platform/installation_settings.h"
 
 namespace tv::tvmachine {
 namespace {
@@ -97,6 +99,32 @@ int Read(const KeyStore& store, const Args& args) {
     return 0;
 }
 
+// notice SESSION HEX [--wrong-key] [--length N]: the peer's control request
+// "notice HEX[ wrong-key][ length=N]".
+int RawNotice(uint32_t session, const Args& args) {
+    if (!platform::ParseSettingBytes(args[2])) {
+        return Fail("the plaintext is hexadecimal bytes");
+    }
+    std::string request = "notice " + std::string(args[2]);
+    for (size_t i = 3; i < args.size(); ++i) {
+        int32_t length = 0;
+        const std::string_view value = i + 1 < args.size() ? args[i + 1] : std::string_view();
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if (args[i] == "--wrong-key") {
+            request += " wrong-key";
+        } else if (args[i] == "--length" && !value.empty() && error == std::errc() &&
+                   end == value.data() + value.size()) {
+            request += " length=" + std::string(value);
+            ++i;
+        } else {
+            return Fail("usage: client notice SESSION HEX [--wrong-key] [--length N]");
+        }
+    }
+    return platform::posix::SendClientPeerControl(session, request)
+               ? 0
+               : Fail("no client-side peer runs for session " + std::string(args[1]));
+}
+
 }  // namespace
 
 void PrintKeyUsage(std::FILE* out) {
@@ -136,6 +164,10 @@ void PrintKeyUsage(std::FILE* out) {
       As key list, key read, key provision and key counter, for the client's keys.
   client end SESSION
       The remote connection ends: the peer sends "RDTDisconnected" and stops.
+  client notice SESSION HEX [--wrong-key] [--length N]
+      The peer sends one notice whose plaintext is the bytes HEX (hexadecimal, "" for none),
+      sealed under a wrong key with --wrong-key, its length field N (signed decimal) with
+      --length: for testing the readers.
       (The peer: clientpeer --session SESSION [--fault NAME], started by the test or script.)
 )",
                out);
@@ -212,6 +244,9 @@ int ClientVerb(const Args& args) {
     }
     if (args.size() == 5 && args[0] == "read") {
         return Read(store, Args(args.begin() + 1, args.end()));
+    }
+    if (args.size() >= 3 && args[0] == "notice") {
+        return RawNotice(*session, args);
     }
     if (args[0] == "provision") {
         return ProvisionKey(store, Args(args.begin() + 2, args.end()));
