@@ -1,7 +1,7 @@
 #!/bin/bash
 # The installed service keeps the per-session programs in step with the sessions (run by
-# service_machine.sh, with a responder standing in for TvWarden2 and TvSignal2 and a watchdog
-# that ticks every second): which sessions the watchdog probes, restarts of silent programs, what
+# service_machine.sh, with the real TvSignal2, a responder standing in for TvWarden2 and a
+# watchdog that ticks every second): which sessions the watchdog probes, restarts of silent programs, what
 # a lock and an unlock do, the stop, and safe mode.
 set -eu
 tm() { "$TVMACHINE" "$@"; }
@@ -70,7 +70,7 @@ PY
 }
 
 cp "$RESPONDER" "$PRODUCT_FOLDER/TvWarden2"
-cp "$RESPONDER" "$PRODUCT_FOLDER/TvSignal2"
+cp "$SIGNAL" "$PRODUCT_FOLDER/TvSignal2"
 tm user add dave --domain VONEL
 tm user add erin --domain VONEL
 tm session add 5 --console --user dave
