@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
         {"icacls", Icacls},
         {"wevtutil", Wevtutil},
         {"desktop", DesktopVerb},
+        {"shellruns", ShellRunsVerb},
         {"service", ServiceVerb},
         {"cleanboot", CleanBootVerb}};
     auto verb = verbs.find(argv[1]);

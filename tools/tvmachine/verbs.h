@@ -25,6 +25,7 @@ int EventlogVerb(const Args& args);
 int ActionsVerb(const Args& args);
 int ServiceVerb(const Args& args);
 int CleanBootVerb(const Args& args);
+int ShellRunsVerb(const Args& args);
 
 // The machine's taskkill.exe: the same program started under that name.
 int Taskkill(const Args& args);
