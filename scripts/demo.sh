@@ -2,7 +2,7 @@
 # The whole suite on a fresh simulated machine, told step by step with the machine's own record
 # under each step: the logon service is installed; alice logs on at the console and bob at a
 # remote-desktop client, each with a USB key; the service binds both sessions and TvWarden2 and
-# TvSignal2 run there; logsetup installs the event publisher; both keys are pulled and both
+# TvSignal2 run there, a killed TvWarden2 is restarted by the watchdog; logsetup installs the event publisher; both keys are pulled and both
 # sessions lock, with the records in the event log; keyfill types a Data slot and pinrelay keys
 # in a one-time code on alice's desktop; the service is stopped and removed. With a Windows build
 # the dialogs of the Windows programs are also shown under wine64 and saved as screenshots.
@@ -159,6 +159,15 @@ step "the service's watchdog finds no TvWarden2 answering in the remote session 
 wait_for "TvWarden2 in session 2 (the watchdog ticks every 10 s)" 90 running 2 TvWarden2.exe
 processes
 
+step "alice's TvWarden2 is killed: the watchdog (every 10 s) finds it silent and starts it again"
+console_warden() { tvm ps | awk -F'\t' '$2 == 1 && $3 == "TvWarden2.exe" { print $1; exit }'; }
+killed="$(console_warden)"
+tvm kill "$killed" >/dev/null
+restarted() { [ -n "$(console_warden)" ] && [ "$(console_warden)" != "$killed" ]; }
+wait_for "restart of TvWarden2 in session 1" 60 restarted
+echo "TvWarden2 $killed killed; TvWarden2 $(console_warden) started by the watchdog"
+processes
+
 step "logsetup -i installs the event publisher of Logprov (icacls and wevtutil on the machine)"
 "$product/logsetup" -i || [ $? = 1 ] || fail "logsetup -i failed"
 printf 'tool\texit code\targuments\n'
@@ -167,7 +176,7 @@ publisher='SOFTWARE\Microsoft\Windows\CurrentVersion\WINEVT\Publishers\{7c1e90b3
 echo "publisher key: $(tvm reg get "$publisher" MessageFileName)"
 
 step "alice pulls her key at the console: TvWarden2 locks session 1"
-warden_pid="$(tvm ps | awk -F'\t' '$2 == 1 && $3 == "TvWarden2.exe" { print $1; exit }')"
+warden_pid="$(console_warden)"
 wait_for "TvWarden2 watching the keys" 30 test -e "$TV_MACHINE/devices/1/$warden_pid"
 tvm key unplug "$alice_key"
 wait_for "lock of session 1" 30 locked_by_warden 1
@@ -256,9 +265,10 @@ end_step
 echo
 echo "== summary"
 echo "The service bound a console and a remote-desktop logon, kept TvWarden2 and TvSignal2"
-echo "running there, and locked each session when its key was pulled (two records in the event"
-echo "log through the publisher that logsetup installed); keyfill typed a Data slot and pinrelay"
-echo "keyed in a one-time code on alice's desktop; the service was stopped and removed."
+echo "running there (a killed TvWarden2 was started again), and locked each session when its"
+echo "key was pulled (two records in the event log through the publisher that logsetup"
+echo "installed); keyfill typed a Data slot and pinrelay keyed in a one-time code on alice's"
+echo "desktop; the service was stopped and removed."
 printf '%s\n' "${steps[@]}"
 echo "The machine's logs, event log, lock calls, tool runs and key events: $results"
 if [ -n "$win" ]; then

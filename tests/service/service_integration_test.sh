@@ -142,6 +142,18 @@ stamp 1 0
 wait_log "session 1 bound" 2
 [ "$(value 1 TvTokenId)" = 4711 ] || fail "the later pass did not bind session 1"
 
+echo "== a record that no pass matches holds the next one back for all its passes"
+clear_token 1
+stamp 1 0
+expect_answer "answer	pong" record 1 1 "" VONEL
+expect_answer "answer	pong" record 4712 2 "$alice" VONEL
+sleep 0.5
+[ -z "$(value 1 TvTokenId)" ] || fail "the second record was bound before the first job's passes ended"
+wait_log "session 1 bound" 3
+[ "$(value 1 TvTokenId)" = 4712 ] || fail "the second record did not bind session 1"
+[ "$(grep -E "no session|session 1 bound" "$TV_MACHINE/logs/$service" | tail -2 | head -1)" = \
+    "findusersession: no session" ] || fail "the first job did not end before the second bound"
+
 echo "== stale LogonTime, another provider's tile, a disconnected session, an empty SID"
 clear_token 1
 stamp 1 30
@@ -155,7 +167,7 @@ tm reg set "$logonui\\UserTile" "$carol" "$class"
 stamp 3 0
 expect_answer "answer	pong" record 3 3 "$carol" VONEL
 expect_answer "answer	pong" record 4 4 "" VONEL
-wait_log "no session" 4
+wait_log "no session" 5
 for session in 1 2 3; do
     [ -z "$(value $session TvTokenId)" ] || fail "session $session was bound"
 done
@@ -167,7 +179,7 @@ tm reg set "$logonui\\UserTile7" "$alice" "$class"
 tm reg set "$logonui\\UserTileRemote7" "$alice" "$class"
 stamp 1 0
 expect_answer "answer	pong" record 61 6 "$alice" VONEL
-wait_log "session 1 bound" 3
+wait_log "session 1 bound" 4
 [ "$(value 1 TvTokenId)" = 61 ] || fail "session 1 was not bound on its UserTile7 value"
 # The job removes the old tiles after it has started the programs.
 for tiles in UserTile7 UserTileRemote7; do
@@ -181,7 +193,7 @@ done
 clear_token 1
 stamp 1 0
 expect_answer "answer	pong" record 62 6 "$alice" VONEL
-wait_log "no session" 5
+wait_log "no session" 6
 [ -z "$(value 1 TvTokenId)" ] || fail "session 1 was bound again without new tile values"
 rm "$TV_MACHINE/machine/windows_version"
 

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The installed service keeps the per-session programs in step with the sessions (run by
-# service_machine.sh, with a responder standing in for TvWarden2 and TvSignal2 and a watchdog
-# that ticks every second): which sessions the watchdog probes, restarts of silent programs, what
+# service_machine.sh, with the real TvSignal2, a responder standing in for TvWarden2 and a
+# watchdog that ticks every second): which sessions the watchdog probes, restarts of silent programs, what
 # a lock and an unlock do, the stop, and safe mode.
 set -eu
 tm() { "$TVMACHINE" "$@"; }
@@ -51,9 +51,26 @@ wait_gone() {
 }
 # Lets the watchdog tick a few times (each tick 1 s apart).
 ticks() { sleep "$1"; }
+# Waits up to 30 s until the responder on PORT answers the liveness probe.
+wait_answer() {
+    python3 - "$TV_LOOPBACK" "$1" <<'PY' || fail "nothing answers on port $1"
+import socket, sys, time
+deadline = time.time() + 30
+while time.time() < deadline:
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.settimeout(0.5)
+        s.sendto(b"ping", (sys.argv[1], int(sys.argv[2])))
+        try:
+            if s.recvfrom(16)[0] == b"pong":
+                sys.exit(0)
+        except OSError:
+            pass
+sys.exit(1)
+PY
+}
 
 cp "$RESPONDER" "$PRODUCT_FOLDER/TvWarden2"
-cp "$RESPONDER" "$PRODUCT_FOLDER/TvSignal2"
+cp "$SIGNAL" "$PRODUCT_FOLDER/TvSignal2"
 tm user add dave --domain VONEL
 tm user add erin --domain VONEL
 tm session add 5 --console --user dave
@@ -71,6 +88,12 @@ done
 [ "$(control -start)" = "Tolvane2 service is not installed" ] || fail "start before install"
 [ "$(control /Stop)" = "Tolvane2 service is not installed" ] || fail "stop before install"
 [ "$(control -remove)" = "Tolvane2 service was not removed" ] || fail "remove before install"
+# A user who is no administrator may not install.
+user_log="$TV_MACHINE/user.log"
+installer="$(tm run --log "$user_log" 5 "$PRODUCT_FOLDER/tolvane2_service" -install)"
+tm wait "$installer" >/dev/null
+[ "$(cat "$user_log")" = "Tolvane2 service failed to install " ] || fail "dave installed"
+[ -z "$(tm service list)" ] || fail "a service was registered for dave"
 # From a console the dispatcher cannot connect: the line, and the program ends with 0.
 svc_log="$TV_MACHINE/svc.log"
 svc="$(tm run --system --log "$svc_log" 0 "$PRODUCT_FOLDER/tolvane2_service" /SVC)"
@@ -89,10 +112,18 @@ lines="$(control -install)"
 Tolvane2 service is run" ] || fail "install printed: $lines"
 [ "$(control /INSTALL)" = "Tolvane2 service failed to install " ] || fail "a second install"
 [ "$(control -sTaRt)" = "Tolvane2 service is already running" ] || fail "start while running"
-warden1="$(wait_program TvWarden2.exe 1)"
-signal2="$(wait_program TvSignal2.exe 2)"
-warden2="$(wait_program TvWarden2.exe 2)"
-ticks 3
+wait_program TvWarden2.exe 1 >/dev/null
+wait_program TvSignal2.exe 2 >/dev/null
+wait_program TvWarden2.exe 2 >/dev/null
+# Once they answer, the watchdog leaves them alone.
+wait_answer 47591
+wait_answer 53779
+wait_answer 47592
+ticks 4
+warden1="$(programs_in TvWarden2.exe 1)"
+signal2="$(programs_in TvSignal2.exe 2)"
+warden2="$(programs_in TvWarden2.exe 2)"
+ticks 4
 for session in 3 5 6; do
     [ -z "$(tm ps | awk -F'\t' -v s=$session '$2 == s')" ] || fail "session $session was probed"
 done
@@ -168,6 +199,19 @@ lines="$(control -install)"
 Tolvane2 service is run" ] || fail "install in safe mode printed: $lines"
 ticks 3
 [ -z "$(programs_in TvWarden2.exe 1)" ] || fail "the watchdog restarted TvWarden2 in safe mode"
+# tvmachine drives the service through the same manager.
+tm service stop 'Tolvane2 Service'
+[ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = STOPPED ] || fail "tvmachine stop"
+[ "$(tm service stop 'Tolvane2 Service' 2>&1)" = "tvmachine: stop failed: error 1062" ] ||
+    fail "a stopped service took the stop control"
+tm service start 'Tolvane2 Service'
+for _ in $(seq 600); do
+    [ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = RUNNING ] && break
+    sleep 0.05
+done
+[ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = RUNNING ] || fail "tvmachine start"
+[ "$(tm service start 'Tolvane2 Service' 2>&1)" = "tvmachine: start failed: error 1056" ] ||
+    fail "a running service was started again"
 # Removing a running service stops it first.
 service="$(service_pid)"
 [ "$(control -remove)" = "Tolvane2 service is removed" ] || fail "the service was not removed"
