@@ -61,6 +61,9 @@ struct LiveWindow {
     std::vector<LiveControl> controls;
     std::vector<posix::MenuItemRecord> menu;
     bool destroying = false;
+    // Listed on the machine only once WM_INITDIALOG has returned, as Windows shows a dialog no
+    // sooner: nobody outside sees the template's texts before the procedure set its own.
+    bool initialised = false;
 };
 
 std::string Lower(std::string_view text) {
@@ -198,7 +201,6 @@ class ProcessDesktop {
         {
             std::lock_guard lock(mutex_);
             windows_[number] = std::move(window);
-            Publish(number);
         }
         const intptr_t focusDefault = Dispatch(number, kWmInitDialog, 0, 0);
         std::lock_guard lock(mutex_);
@@ -214,8 +216,9 @@ class ProcessDesktop {
                     break;
                 }
             }
-            Publish(number);
         }
+        created->second.initialised = true;
+        Publish(number);
         return WindowFromNumber(number);
     }
 
@@ -331,6 +334,9 @@ class ProcessDesktop {
 
     void Publish(uintptr_t number) {
         const LiveWindow& window = windows_.at(number);
+        if (!window.initialised) {
+            return;
+        }
         posix::WindowRecord record;
         record.number = number;
         record.session = CurrentSessionId();
