@@ -138,7 +138,7 @@ class TestDialog : public DialogProcedure {
 int RunTestDialog() {
     static TestDialog procedure;
     InitCommonControls();
-    if (!RegisterDialogClass({"TvTestDialog", IDI_TEST, IDI_TEST}, procedure)) {
+    if (!RegisterDialogClass({"TvTestDialog", IDI_TEST, IDI_TEST, kMenuColourBrush}, procedure)) {
         return 3;
     }
     WindowHandle dialog = CreateModelessDialog(IDD_TEST_DIALOG, procedure);
