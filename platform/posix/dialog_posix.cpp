@@ -49,10 +49,16 @@ struct LiveControl {
     int selection = -1;
 };
 
+struct RegisteredClass {
+    DialogProcedure* procedure;
+    intptr_t background;
+};
+
 struct LiveWindow {
     const DialogTemplate* source = nullptr;
     DialogProcedure* procedure = nullptr;
     bool classProcedure = false;  // the registered class's window procedure
+    intptr_t background = 0;      // the registered class's background brush value
     posix::MessageLoop* loop = nullptr;
     std::string title;
     bool visible = false;
@@ -150,9 +156,11 @@ class ProcessDesktop {
         return desktop;
     }
 
-    bool RegisterClass(const std::string& name, DialogProcedure& procedure) {
+    bool RegisterClass(const DialogClass& dialogClass, DialogProcedure& procedure) {
         std::lock_guard lock(mutex_);
-        return classes_.emplace(Lower(name), &procedure).second;
+        return classes_
+            .emplace(Lower(dialogClass.name), RegisteredClass{&procedure, dialogClass.background})
+            .second;
     }
 
     WindowHandle Create(int templateId, DialogProcedure& procedure) {
@@ -174,7 +182,8 @@ class ProcessDesktop {
             if (registered == classes_.end()) {
                 return nullptr;  // as CreateDialogParamW with a class nobody registered
             }
-            window.procedure = registered->second;
+            window.procedure = registered->second.procedure;
+            window.background = registered->second.background;
             window.classProcedure = true;
         }
         window.title = source->second.caption;
@@ -343,6 +352,7 @@ class ProcessDesktop {
         record.pid = ::getpid();
         record.className =
             window.source->className.empty() ? kDialogManagerClass : window.source->className;
+        record.background = window.background;
         record.templateId = window.source->id;
         record.visible = window.visible;
         record.left = window.bounds.left;
@@ -402,7 +412,7 @@ class ProcessDesktop {
     void Handle(const posix::DesktopRequest& request);
 
     std::mutex mutex_;
-    std::map<std::string, DialogProcedure*> classes_;
+    std::map<std::string, RegisteredClass> classes_;
     std::map<uintptr_t, LiveWindow> windows_;
     posix::UniqueFd endpoint_;
 };
@@ -493,8 +503,7 @@ bool posix::SetTrackedMenu(uintptr_t window, std::vector<MenuItemRecord> items) 
 }
 
 bool RegisterDialogClass(const DialogClass& dialogClass, DialogProcedure& procedure) {
-    return !dialogClass.name.empty() &&
-           ProcessDesktop::Get().RegisterClass(dialogClass.name, procedure);
+    return !dialogClass.name.empty() && ProcessDesktop::Get().RegisterClass(dialogClass, procedure);
 }
 
 void InitCommonControls() {}
