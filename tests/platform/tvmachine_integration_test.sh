@@ -9,6 +9,7 @@ listener="$2"
 sleeper="$3"
 m1="$(mktemp -d /tmp/tvm.XXXX)"
 m2="$(mktemp -d /tmp/tvm.XXXX)"
+stray="$(mktemp -d /tmp/tvm.XXXX)"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -25,7 +26,7 @@ cleanup() {
             on "$m" kill "$pid" >/dev/null 2>&1 || true
         done
     done
-    rm -rf "$m1" "$m2"
+    rm -rf "$m1" "$m2" "$stray"
 }
 trap cleanup EXIT
 # Polls up to 5 s for a line in a file.
@@ -42,6 +43,17 @@ data='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI\SessionDa
 on "$m1" create --loopback 11
 on "$m2" create --loopback 12
 on "$m1" create 2>/dev/null && fail "a machine was created twice"
+
+# A folder that create never made is no machine: every verb refuses it and writes nothing.
+for verb in "session add 1 --console" "user add carol" "reg set Software\\X V 1" "setting set A 1" \
+    "run 1 /bin/true" "ps" "key plug 1234" "session lock 1" "actions"; do
+    # shellcheck disable=SC2086
+    if out="$(on "$stray" $verb 2>&1)"; then
+        fail "'$verb' ran on a folder that holds no machine"
+    fi
+    case "$out" in *"holds no machine"*) ;; *) fail "'$verb' on no machine said: $out" ;; esac
+done
+[ -z "$(ls -A "$stray")" ] || fail "verbs wrote into a folder that holds no machine: $(ls -A "$stray")"
 for m in "$m1" "$m2"; do
     on "$m" user add alice --domain VONEL --admin
     on "$m" user add bob --domain VONEL

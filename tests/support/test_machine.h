@@ -7,8 +7,9 @@ namespace tv::test {
 
 // The simulated machine of this test process: a fresh `mktemp -d /tmp/tvm.XXXXXX` with a
 // loopback address 127.77.X.1 that no other running test process holds, set as TV_MACHINE
-// (the backend reads it once, so it is made before the first use). On Windows the real machine
-// is used and these do nothing.
+// (the backend reads it once, so it is made before the first use). It is removed when the
+// process exits, or earlier by RemoveMachine. On Windows the real machine is used and these do
+// nothing.
 void PrepareMachine();
 void RemoveMachine();
 

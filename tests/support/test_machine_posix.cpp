@@ -13,6 +13,8 @@ namespace tv::test {
 namespace {
 
 std::string g_machine;
+// The process that made the machine: a forked child that exits must not remove it.
+pid_t g_maker = 0;
 
 // Holds /tmp/tvm-loopback-X.lock for the process's life, so parallel test processes get
 // distinct loopback addresses and never share a port.
@@ -48,13 +50,20 @@ void PrepareMachine() {
         std::abort();
     }
     g_machine = root;
+    g_maker = ::getpid();
     ::setenv("TV_MACHINE", root, 1);
+    // Also for test programs whose main is not ours: nothing of a test stays behind in /tmp.
+    std::atexit(RemoveMachine);
     WriteFile(g_machine + "/machine/loopback", std::to_string(ReserveLoopbackOctet()) + "\n");
 }
 
 void RemoveMachine() {
+    if (g_machine.empty() || ::getpid() != g_maker) {
+        return;
+    }
     std::error_code ec;
     std::filesystem::remove_all(g_machine, ec);
+    g_machine.clear();
 }
 
 const std::string& TestMachine() {

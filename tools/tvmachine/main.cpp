@@ -5,11 +5,27 @@
 
 #include "desktop_verbs.h"
 #include "key_verbs.h"
+#include "machine_posix.h"
 #include "machine_sessions_posix.h"
 #include "system_tools.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {
+namespace {
+
+// Every machine has its loopback address; a folder without one is no machine, and answering
+// as if it were an empty one would write half a machine into it.
+bool MachineWasCreated() {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(platform::posix::MachinePath("machine/loopback"), ec);
+}
+
+int FailNoMachine() {
+    return Fail(platform::posix::MachineDir() +
+                " holds no machine: make one there with `tvmachine create` first");
+}
+
+}  // namespace
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tvmachine: %s\n", message.c_str());
@@ -34,7 +50,7 @@ int main(int argc, char** argv) {
     static const std::map<std::string_view, int (*)(const Args&)> tools = {
         {"taskkill.exe", Taskkill}, {"icacls.exe", Icacls}, {"wevtutil.exe", Wevtutil}};
     if (auto tool = tools.find(tv::platform::posix::LowerAscii(self)); tool != tools.end()) {
-        return tool->second(Args(argv + 1, argv + argc));
+        return MachineWasCreated() ? tool->second(Args(argv + 1, argv + argc)) : FailNoMachine();
     }
     if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0 ||
         std::strcmp(argv[1], "-h") == 0) {
@@ -60,11 +76,16 @@ int main(int argc, char** argv) {
         {"icacls", Icacls},
         {"wevtutil", Wevtutil},
         {"desktop", DesktopVerb},
-        {"shellruns", ShellRunsVerb}};
+        {"shellruns", ShellRunsVerb},
+        {"service", ServiceVerb},
+        {"cleanboot", CleanBootVerb}};
     auto verb = verbs.find(argv[1]);
     if (verb == verbs.end()) {
         PrintUsage(stderr);
         return 2;
+    }
+    if (verb->first != "create" && !MachineWasCreated()) {
+        return FailNoMachine();
     }
     return verb->second(Args(argv + 2, argv + argc));
 }
