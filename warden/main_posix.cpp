@@ -44,14 +44,7 @@ int RunWindow(tv::WardenStart start, const tv::WardenTimings& timings) {
     MessageLoop loop;
     tv::platform::posix::TopWindowEndpoint endpoint(tv::kWardenWindowClass);
     tv::platform::posix::UniqueFd handledClose;
-    if (endpoint.isOpen()) {
-        loop.Watch(endpoint.descriptor(), [&] {
-            if (auto connection = endpoint.acceptClose(); connection.valid()) {
-                handledClose = std::move(connection);
-                loop.Quit(0);
-            }
-        });
-    }
+    tv::platform::posix::QuitLoopOnClose(loop, endpoint, handledClose);
     tv::WardenWindow window(std::move(start), timings);
     std::optional<tv::platform::posix::SessionNoticeSource> notices;
     std::function<void()> onPollTimer = [&] {

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "hidden_main_window_win.h"
 #include "warden/warden_start.h"
 #include "warden/warden_window.h"
 #include "warden_resources.h"
@@ -29,21 +30,9 @@ std::wstring LoadText(UINT id, const wchar_t* fallback) {
     return text;
 }
 
-INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-        case WM_INITDIALOG:
-            return TRUE;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-                ::EndDialog(dialog, LOWORD(wParam));
-                return TRUE;
-            }
-            break;
-        default:
-            break;
-    }
-    return FALSE;
-}
+constexpr tv::platform::win::MainWindowResources kResources = {IDI_WARDEN,       IDI_WARDEN_SMALL,
+                                                               IDC_WARDEN_MENU,  IDD_WARDEN_ABOUT,
+                                                               IDM_WARDEN_ABOUT, IDM_WARDEN_EXIT};
 
 LRESULT OnCreate(HWND window) {
     switch (g_window->OnCreate()) {
@@ -79,22 +68,6 @@ LRESULT CALLBACK WardenWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
                 ::DestroyWindow(window);
             }
             return 0;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDM_WARDEN_ABOUT) {
-                ::DialogBoxW(g_instance, MAKEINTRESOURCEW(IDD_WARDEN_ABOUT), window, AboutDlgProc);
-                return 0;
-            }
-            if (LOWORD(wParam) == IDM_WARDEN_EXIT) {
-                ::DestroyWindow(window);
-                return 0;
-            }
-            break;
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            ::BeginPaint(window, &paint);
-            ::EndPaint(window, &paint);
-            return 0;
-        }
         case WM_DESTROY:
             ::WTSUnRegisterSessionNotification(window);
             if (tv::IsRemoteSession() == 1) {
@@ -106,7 +79,8 @@ LRESULT CALLBACK WardenWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         default:
             break;
     }
-    return ::DefWindowProcW(window, message, wParam, lParam);
+    return tv::platform::win::DefaultMainWindowProc(g_instance, window, message, wParam, lParam,
+                                                    kResources);
 }
 
 }  // namespace
@@ -129,18 +103,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
 
     const std::wstring title = LoadText(IDS_WARDEN_TITLE, L"TvWarden2");
     const std::wstring className = LoadText(IDS_WARDEN_CLASS, L"TVWARDEN2");
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = WardenWndProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_WARDEN));
-    windowClass.hIconSm = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_WARDEN_SMALL));
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszMenuName = MAKEINTRESOURCEW(IDC_WARDEN_MENU);
-    windowClass.lpszClassName = className.c_str();
-    ::RegisterClassExW(&windowClass);
+    tv::platform::win::RegisterMainWindowClass(instance, className.c_str(), WardenWndProc,
+                                               kResources);
 
     const HWND window = ::CreateWindowExW(0, className.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW,
                                           1, 0, 1, 0, nullptr, nullptr, instance, nullptr);

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "core/liveness/ping_responder.h"
-#include "tv/platform/session_notices.h"
+#include "core/session/session_end.h"
 #include "tv/platform/workstation.h"
 
 namespace tv {
@@ -71,11 +71,7 @@ std::optional<uint32_t> WardenWindow::OnPollTimer() {
 }
 
 bool WardenWindow::EndsOnSessionChange(uint32_t code) {
-    using platform::SessionChange;
-    const auto change = SessionChange(code);
-    return change == SessionChange::ConsoleDisconnect ||
-           change == SessionChange::RemoteDisconnect || change == SessionChange::SessionLogoff ||
-           change == SessionChange::SessionLock;
+    return tv::EndsOnSessionChange(code);
 }
 
 void WardenWindow::OnDestroy() {

@@ -8,6 +8,7 @@
 #include "core/crypto/aes_cbc_cipher.h"
 #include "core/crypto/aes_cbc_rules.h"
 #include "core/crypto/openssl_handles.h"
+#include "core/crypto/secret_bytes.h"
 #include "core/crypto/secure_wipe.h"
 
 namespace tv {
@@ -94,7 +95,8 @@ int AesCbcCipher::crypt(int decrypt, const ByteBuffer& in, ByteBuffer& out) {
         TraceFailure("BCryptEncrypt1");
         return 0;
     }
-    std::unique_ptr<uint8_t[]> output(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+    // Wiped when freed: it holds the plain text on the way in or out.
+    SecretBytes output{uint32_t(size)};
     if (!output) {
         std::printf("**** memory allocation failed\n");
         return 0;
@@ -103,13 +105,13 @@ int AesCbcCipher::crypt(int decrypt, const ByteBuffer& in, ByteBuffer& out) {
     uint32_t produced = 0;
     int last = 0;
     if (EVP_CipherInit_ex2(ctx, nullptr, nullptr, iv_.data(), -1, nullptr) != 1 ||
-        !UpdateInChunks(ctx, in.data(), n, output.get(), produced) ||
-        EVP_CipherFinal_ex(ctx, output.get() + produced, &last) != 1) {
+        !UpdateInChunks(ctx, in.data(), n, output.data(), produced) ||
+        EVP_CipherFinal_ex(ctx, output.data() + produced, &last) != 1) {
         TraceFailure(step);
         return 0;
     }
     produced += uint32_t(last);
-    if (!out.assign(produced, output.get())) {
+    if (!out.assign(produced, output.data())) {
         std::printf("**** memory allocation failed\n");
         return 0;
     }

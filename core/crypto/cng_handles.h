@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/crypto/secure_wipe.h"
+
 namespace tv {
 
 struct CngAlgorithmClose {
@@ -35,8 +37,15 @@ inline CngAlgorithm OpenCngAlgorithm(const wchar_t* name) {
     return CngAlgorithm(h);
 }
 
+// The blocks hold key objects and plain texts: wiped before they go back to the heap.
 struct ProcessHeapFree {
-    void operator()(uint8_t* p) const { HeapFree(GetProcessHeap(), 0, p); }
+    void operator()(uint8_t* p) const {
+        const SIZE_T size = HeapSize(GetProcessHeap(), 0, p);
+        if (size != SIZE_T(-1)) {
+            SecureWipe(p, uint32_t(size));
+        }
+        HeapFree(GetProcessHeap(), 0, p);
+    }
 };
 
 using HeapBytes = std::unique_ptr<uint8_t, ProcessHeapFree>;

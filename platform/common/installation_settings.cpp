@@ -19,25 +19,30 @@ int HexDigit(char c) {
 
 }  // namespace
 
+std::optional<std::vector<uint8_t>> ParseSettingBytes(std::string_view text) {
+    if (text.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes(text.size() / 2);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const int hi = HexDigit(text[2 * i]);
+        const int lo = HexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) {
+            // The bytes made so far may be half a key.
+            secret::Wipe(bytes);
+            return std::nullopt;
+        }
+        bytes[i] = uint8_t(hi << 4 | lo);
+    }
+    return bytes;
+}
+
 std::optional<std::vector<uint8_t>> ReadSettingBytes(std::string_view name, size_t size) {
     auto text = ReadInstallationSetting(name);
     if (!text) {
         return std::nullopt;
     }
-    std::optional<std::vector<uint8_t>> bytes;
-    if (text->size() == 2 * size) {
-        bytes.emplace(size);
-        for (size_t i = 0; i < size && bytes; ++i) {
-            const int hi = HexDigit((*text)[2 * i]);
-            const int lo = HexDigit((*text)[2 * i + 1]);
-            if (hi < 0 || lo < 0) {
-                secret::Wipe(*bytes);
-                bytes.reset();
-            } else {
-                (*bytes)[i] = uint8_t(hi << 4 | lo);
-            }
-        }
-    }
+    auto bytes = text->size() == 2 * size ? ParseSettingBytes(*text) : std::nullopt;
     secret::Wipe(*text);
     return bytes;
 }

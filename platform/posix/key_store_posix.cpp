@@ -119,6 +119,16 @@ bool KeyStore::plug(const standin::SimulatedKey& key) const {
     return WriteMachineFile(path, standin::FormatKey(key) + "\n");
 }
 
+int KeyStore::numberOf(uint32_t serial) const {
+    for (int number = 1; number <= count(); ++number) {
+        auto key = this->key(number);
+        if (key && key->serial == serial) {
+            return number;
+        }
+    }
+    return 0;
+}
+
 bool KeyStore::unplug(uint32_t serial) const {
     FolderLock lock(folder_);
     bool removed = false;

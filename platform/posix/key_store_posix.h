@@ -32,6 +32,9 @@ class KeyStore {
     // Key number `number` (from 1), or nothing.
     std::optional<standin::SimulatedKey> key(int number) const;
 
+    // The key number of the first key with that serial number, or 0.
+    int numberOf(uint32_t serial) const;
+
     // Runs `change` on key `number` under the folder lock and stores the key when it returns
     // true. False when the key is not there or could not be stored.
     bool update(int number, const std::function<bool(standin::SimulatedKey&)>& change) const;

@@ -110,7 +110,8 @@ RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
 RegistryKey::~RegistryKey() = default;
 
-std::optional<RegistryKey> RegistryKey::Open(std::string_view path, RegistryAccess access) {
+std::optional<RegistryKey> RegistryKey::Open(std::string_view path, RegistryAccess access,
+                                             RegistryView) {
     auto folder = KeyFolder(path);
     if (!folder || !IsFolder(*folder)) {
         return std::nullopt;

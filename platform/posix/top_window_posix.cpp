@@ -11,6 +11,7 @@
 
 #include "machine_posix.h"
 #include "machine_sessions_posix.h"
+#include "message_loop_posix.h"
 #include "tv/platform/session_self.h"
 
 namespace tv::platform::posix {
@@ -103,6 +104,18 @@ bool SendCloseToTopWindow(std::string_view className) {
     while (::recv(socket.get(), reply, sizeof(reply), 0) > 0) {
     }
     return true;
+}
+
+void QuitLoopOnClose(MessageLoop& loop, TopWindowEndpoint& endpoint, UniqueFd& handled) {
+    if (!endpoint.isOpen()) {
+        return;
+    }
+    loop.Watch(endpoint.descriptor(), [&loop, &endpoint, &handled] {
+        if (auto connection = endpoint.acceptClose(); connection.valid()) {
+            handled = std::move(connection);
+            loop.Quit(0);
+        }
+    });
 }
 
 }  // namespace tv::platform::posix

@@ -39,6 +39,13 @@ class TopWindowEndpoint {
     UniqueFd socket_;
 };
 
+class MessageLoop;
+
+// A main window's close on the loop: when the endpoint is open, a close request quits the loop
+// with 0 and its connection goes to `handled`, which the owner resets once its teardown is done
+// (the sender returns then).
+void QuitLoopOnClose(MessageLoop& loop, TopWindowEndpoint& endpoint, UniqueFd& handled);
+
 // Sends the close to the window of that class in the calling process's session and returns
 // once its owner has handled it; false when there is no such window.
 bool SendCloseToTopWindow(std::string_view className);

@@ -77,7 +77,7 @@ ChannelOpenResult OpenVirtualChannel(const char* name, ChannelKind, ChannelFile&
 ChannelIoResult WriteChannel(ChannelFile& file, const uint8_t* data, uint32_t size,
                              uint32_t timeoutMs) {
     if (!file.isOpen()) {
-        return {ChannelIoOutcome::Failed, 0};
+        return {ChannelIoOutcome::NotStarted, 0};
     }
     int fd = int(file.native());
     ChannelIoOutcome ready = WaitReady(fd, POLLOUT, timeoutMs);
@@ -94,7 +94,7 @@ ChannelIoResult WriteChannel(ChannelFile& file, const uint8_t* data, uint32_t si
 ChannelIoResult ReadChannel(ChannelFile& file, uint8_t* buffer, uint32_t capacity,
                             uint32_t timeoutMs) {
     if (!file.isOpen()) {
-        return {ChannelIoOutcome::Failed, 0};
+        return {ChannelIoOutcome::NotStarted, 0};
     }
     const uint32_t header = IsWindows8OrLater() ? kHeaderSize : 0;
     if (capacity < header) {
@@ -106,8 +106,12 @@ ChannelIoResult ReadChannel(ChannelFile& file, uint8_t* buffer, uint32_t capacit
         return {ready, 0};
     }
     ssize_t got = ::recv(fd, buffer + header, capacity - header, MSG_DONTWAIT);
-    if (got <= 0) {
-        // 0 is the peer's end of the connection: no message will come.
+    if (got == 0) {
+        // The peer's end of the connection (or a cancel): no message will come, and a new read
+        // fails at once, as a read of a broken Windows channel does.
+        return {ChannelIoOutcome::NotStarted, 0};
+    }
+    if (got < 0) {
         return {ChannelIoOutcome::Failed, 0};
     }
     if (header != 0) {
@@ -115,6 +119,13 @@ ChannelIoResult ReadChannel(ChannelFile& file, uint8_t* buffer, uint32_t capacit
         StoreLe32(buffer + 4, kHeaderFlags);
     }
     return {ChannelIoOutcome::Done, header + uint32_t(got)};
+}
+
+void CancelChannelIo(ChannelFile& file) {
+    if (file.isOpen()) {
+        // Wakes a poll of another thread; the descriptor stays valid until its owner closes it.
+        ::shutdown(int(file.native()), SHUT_RDWR);
+    }
 }
 
 }  // namespace tv::platform

@@ -20,9 +20,13 @@ RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
 RegistryKey::~RegistryKey() = default;
 
-std::optional<RegistryKey> RegistryKey::Open(std::string_view path, RegistryAccess access) {
+std::optional<RegistryKey> RegistryKey::Open(std::string_view path, RegistryAccess access,
+                                             RegistryView view) {
     HKEY key = nullptr;
-    const REGSAM rights = access == RegistryAccess::All ? KEY_ALL_ACCESS : KEY_READ;
+    REGSAM rights = access == RegistryAccess::All ? KEY_ALL_ACCESS : KEY_READ;
+    if (view == RegistryView::Native) {
+        rights |= KEY_WOW64_64KEY;
+    }
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, win::Wide(path).c_str(), 0, rights, &key) !=
         ERROR_SUCCESS) {
         return std::nullopt;

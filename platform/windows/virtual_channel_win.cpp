@@ -49,11 +49,11 @@ struct Event {
 template <typename Start>
 ChannelIoResult Overlapped(ChannelFile& file, uint32_t timeoutMs, Start start) {
     if (!file.isOpen()) {
-        return {ChannelIoOutcome::Failed, 0};
+        return {ChannelIoOutcome::NotStarted, 0};
     }
     Event event;
     if (event.handle == nullptr) {
-        return {ChannelIoOutcome::Failed, 0};
+        return {ChannelIoOutcome::NotStarted, 0};
     }
     HANDLE handle = reinterpret_cast<HANDLE>(file.native());
     OVERLAPPED overlapped{};
@@ -63,7 +63,7 @@ ChannelIoResult Overlapped(ChannelFile& file, uint32_t timeoutMs, Start start) {
         return {ChannelIoOutcome::Done, bytes};
     }
     if (::GetLastError() != ERROR_IO_PENDING) {
-        return {ChannelIoOutcome::Failed, 0};
+        return {ChannelIoOutcome::NotStarted, 0};
     }
     DWORD waited = ::WaitForSingleObject(event.handle, timeoutMs);
     if (waited == WAIT_OBJECT_0) {
@@ -73,7 +73,10 @@ ChannelIoResult Overlapped(ChannelFile& file, uint32_t timeoutMs, Start start) {
         return {ChannelIoOutcome::Failed, 0};
     }
     ::CancelIoEx(handle, &overlapped);
-    ::GetOverlappedResult(handle, &overlapped, &bytes, TRUE);
+    if (::GetOverlappedResult(handle, &overlapped, &bytes, TRUE)) {
+        // It completed before the cancel could reach it.
+        return {ChannelIoOutcome::Done, bytes};
+    }
     return {waited == WAIT_TIMEOUT ? ChannelIoOutcome::TimedOut : ChannelIoOutcome::WaitFailed, 0};
 }
 
@@ -124,6 +127,12 @@ ChannelIoResult ReadChannel(ChannelFile& file, uint8_t* buffer, uint32_t capacit
     return Overlapped(file, timeoutMs, [&](HANDLE handle, DWORD* bytes, OVERLAPPED* overlapped) {
         return ::ReadFile(handle, buffer, capacity, bytes, overlapped) != FALSE;
     });
+}
+
+void CancelChannelIo(ChannelFile& file) {
+    if (file.isOpen()) {
+        ::CancelIoEx(reinterpret_cast<HANDLE>(file.native()), nullptr);
+    }
 }
 
 }  // namespace tv::platform

@@ -175,13 +175,7 @@ std::optional<std::vector<uint8_t>> ClientPeer::sealed(std::span<const uint8_t> 
 }
 
 int ClientPeer::keyNumber(uint32_t serial) const {
-    for (int number = 1; number <= keys_.count(); ++number) {
-        auto key = keys_.key(number);
-        if (key && key->serial == serial) {
-            return number;
-        }
-    }
-    return 0;
+    return keys_.numberOf(serial);
 }
 
 std::optional<std::vector<uint8_t>> ClientPeer::run(const KeyCommand& command) {
@@ -238,16 +232,26 @@ std::optional<std::vector<uint8_t>> ClientPeer::run(const KeyCommand& command) {
 }
 
 std::optional<std::vector<uint8_t>> ClientPeer::notice(std::string_view word) const {
+    return notice(std::span(reinterpret_cast<const uint8_t*>(word.data()), word.size()), {});
+}
+
+std::optional<std::vector<uint8_t>> ClientPeer::notice(std::span<const uint8_t> plaintext,
+                                                       const NoticeForm& form) const {
     auto noticeKey = platform::ReadSettingBytes(kNoticeKeySetting, kNoticeKeySize);
     uint8_t ivBytes[kSealIvSize];
     if (!noticeKey || !RandomBytes(ivBytes, sizeof ivBytes)) {
         return std::nullopt;
     }
+    if (form.wrongKey) {
+        for (uint8_t& byte : *noticeKey) {
+            byte = uint8_t(~byte);
+        }
+    }
     ByteBuffer key, iv, plain, cipherText;
     Assign(key, *noticeKey);
     SecureWipe(noticeKey->data(), uint32_t(noticeKey->size()));
     Assign(iv, ivBytes);
-    plain.assign(uint32_t(word.size()), reinterpret_cast<const uint8_t*>(word.data()));
+    Assign(plain, plaintext);
     AesCbcCipher cipher(key, iv);
     SecureWipe(key.data(), key.length());
     if (!cipher.crypt(0, plain, cipherText)) {
@@ -256,7 +260,7 @@ std::optional<std::vector<uint8_t>> ClientPeer::notice(std::string_view word) co
     WireWriter w;
     w.u32(session_);
     w.bytes(ivBytes);
-    w.s32(int32_t(cipherText.length()));
+    w.s32(form.length.value_or(int32_t(cipherText.length())));
     w.bytes(Bytes(cipherText));
     return std::move(w.result());
 }

@@ -32,6 +32,12 @@ enum class PeerFault {
 
 std::optional<PeerFault> ParsePeerFault(std::string_view name);
 
+// How a notice departs from the rule, so that tests meet broken or hostile notices.
+struct NoticeForm {
+    bool wrongKey = false;          // sealed under a key that is not NoticeChannelKey
+    std::optional<int32_t> length;  // the length field, when it is to lie
+};
+
 class ClientPeer {
   public:
     ClientPeer(uint32_t session, PeerFault fault);
@@ -43,6 +49,9 @@ class ClientPeer {
     // One notice for the key-notice channel ("connected", "disconnected", "RDTDisconnected"),
     // sealed with NoticeChannelKey; nothing when the key is not set.
     std::optional<std::vector<uint8_t>> notice(std::string_view word) const;
+    // Any plaintext, sealed in the given form.
+    std::optional<std::vector<uint8_t>> notice(std::span<const uint8_t> plaintext,
+                                               const NoticeForm& form) const;
 
     PeerFault fault() const { return fault_; }
     const platform::posix::KeyStore& keys() const { return keys_; }

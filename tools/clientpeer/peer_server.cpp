@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kTokenChannels[] = {"Tolvane2", "tolvn32"};
 constexpr const char* kNoticeChannels[] = {"Tolvane2Evt", "tolvnEv"};
 constexpr size_t kMaxRequest = 1600;
+constexpr size_t kMaxControl = 2048;
 constexpr int kBacklog = 8;
 
 int BoundSocket(const std::string& path, int type) {
@@ -136,7 +137,10 @@ void PeerServer::serveToken(int fd) {
 }
 
 void PeerServer::sendNotice(std::string_view word) {
-    auto notice = peer_.notice(word);
+    deliver(peer_.notice(word));
+}
+
+void PeerServer::deliver(const std::optional<std::vector<uint8_t>>& notice) {
     if (!notice) {
         return;
     }
@@ -152,7 +156,7 @@ void PeerServer::sendNotice(std::string_view word) {
 }
 
 bool PeerServer::control() {
-    char text[64];
+    char text[kMaxControl];
     ssize_t got = ::recv(control_, text, sizeof text, MSG_DONTWAIT);
     if (got <= 0) {
         return true;
@@ -164,6 +168,8 @@ bool PeerServer::control() {
     }
     if (word == "connected" || word == "disconnected") {
         sendNotice(word);
+    } else if (auto raw = ParseRawNotice(word)) {
+        deliver(peer_.notice(raw->plaintext, raw->form));
     }
     return true;
 }

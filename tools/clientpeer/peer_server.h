@@ -6,13 +6,16 @@
 //   $TV_MACHINE/clientpeer/S                        control datagrams from tvmachine
 //                                                   (device_notice_posix.h): "connected" and
 //                                                   "disconnected" become notices; "end" sends
-//                                                   "RDTDisconnected" and stops the peer
+//                                                   "RDTDisconnected" and stops the peer; a raw
+//                                                   notice (raw_notice.h) is sent as asked
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client_peer.h"
+#include "raw_notice.h"
 
 namespace tv::peer {
 
@@ -34,6 +37,7 @@ class PeerServer {
     void sendNotice(std::string_view word);
 
   private:
+    void deliver(const std::optional<std::vector<uint8_t>>& notice);
     void accept(int listener, std::vector<int>& into);
     void serveToken(int fd);
     bool control();

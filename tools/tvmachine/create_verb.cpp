@@ -13,7 +13,7 @@ using platform::posix::WriteMachineFile;
 
 constexpr const char* kFolders[] = {
     "machine",         "settings", "registry/HKLM", "users",    "sessions", "processes", "exits",
-    "notices/service", "locks",    "mailslots",     "channels", "system",   "logs"};
+    "notices/service", "locks",    "mailslots",     "channels", "system",   "logs",      "temp"};
 
 bool WriteDefaultSettings() {
     std::string_view text = DefaultSettingsText();
@@ -37,12 +37,18 @@ bool IsVersion(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos;
 }
 
+bool IsLanguageId(std::string_view text) {
+    return text.size() == 4 &&
+           text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
 }  // namespace
 
 int CreateVerb(const Args& args) {
     uint32_t loopback = 1;
     std::string version = "10.0";
     std::string domain = "TVMACHINE";
+    std::string uiLanguage = "0409";
     for (size_t i = 0; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) {
             PrintUsage(stderr);
@@ -58,6 +64,8 @@ int CreateVerb(const Args& args) {
             version = args[i + 1];
         } else if (args[i] == "--domain" && !args[i + 1].empty()) {
             domain = args[i + 1];
+        } else if (args[i] == "--ui-language" && IsLanguageId(args[i + 1])) {
+            uiLanguage = args[i + 1];
         } else {
             PrintUsage(stderr);
             return 2;
@@ -77,15 +85,20 @@ int CreateVerb(const Args& args) {
     if (ec) {
         return Fail("cannot find the tvmachine program: " + ec.message());
     }
-    fs::create_symlink(tool, MachinePath("system/taskkill.exe"), ec);
+    for (const char* systemTool : {"taskkill.exe", "icacls.exe", "wevtutil.exe"}) {
+        if (!ec) {
+            fs::create_symlink(tool, MachinePath(std::string("system/") + systemTool), ec);
+        }
+    }
     platform::posix::SessionRecord services;
     services.id = 0;
     services.winStation = "Services";
     services.state = platform::SessionState::Disconnected;
     if (ec || !WriteMachineFile(MachinePath("machine/loopback"), std::to_string(loopback)) ||
         !WriteMachineFile(MachinePath("machine/windows_version"), version) ||
-        !WriteMachineFile(MachinePath("machine/domain"), domain) || !WriteDefaultSettings() ||
-        !platform::posix::WriteSession(services) ||
+        !WriteMachineFile(MachinePath("machine/domain"), domain) ||
+        !WriteMachineFile(MachinePath("machine/ui_language"), uiLanguage) ||
+        !WriteDefaultSettings() || !platform::posix::WriteSession(services) ||
         !WriteMachineFile(MachinePath("machine/tool"), tool.string())) {
         return Fail("cannot write the machine in " + platform::posix::MachineDir());
     }

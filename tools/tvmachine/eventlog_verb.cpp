@@ -1,8 +1,4 @@
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include "machine_posix.h"
+#include "record_file.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {
@@ -12,19 +8,7 @@ int EventlogVerb(const Args& args) {
         PrintUsage(stderr);
         return 2;
     }
-    int fd = ::open(platform::posix::MachinePath("eventlog").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return 0;
-    }
-    // Writers append whole records under the file's lock: reading under it sees no torn line.
-    ::flock(fd, LOCK_SH);
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(fd, buffer, sizeof(buffer))) > 0) {
-        std::fwrite(buffer, 1, size_t(got), stdout);
-    }
-    ::close(fd);
-    return 0;
+    return PrintRecordFile("eventlog");
 }
 
 }  // namespace tv::tvmachine

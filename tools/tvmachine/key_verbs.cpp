@@ -1,11 +1,14 @@
 #include "key_verbs.h"
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "device_notice_posix.h"
+#include "key_memory_verbs.h"
 #include "key_store_posix.h"
+#include "tv/platform/installation_settings.h"
 
 namespace tv::tvmachine {
 namespace {
@@ -82,19 +85,44 @@ int Read(const KeyStore& store, const Args& args) {
     if (!count) {
         return Fail("usage: key read SERIAL FIRST COUNT");
     }
-    for (int number = 1; number <= store.count(); ++number) {
-        auto key = store.key(number);
-        if (key && key->serial == *serial) {
-            if (uint64_t(*first) + *count > key->memory.size()) {
-                return Fail("beyond the key's memory");
-            }
-            for (uint32_t w = *first; w < *first + *count; ++w) {
-                std::printf("%u\t%08x\n", w, key->memory[w]);
-            }
-            return 0;
+    const int number = store.numberOf(*serial);
+    auto key = number != 0 ? store.key(number) : std::nullopt;
+    if (!key) {
+        return Fail("no key " + std::string(args[1]));
+    }
+    if (uint64_t(*first) + *count > key->memory.size()) {
+        return Fail("beyond the key's memory");
+    }
+    for (uint32_t w = *first; w < *first + *count; ++w) {
+        std::printf("%u\t%08x\n", w, key->memory[w]);
+    }
+    return 0;
+}
+
+// notice SESSION HEX [--wrong-key] [--length N]: the peer's control request
+// "notice HEX[ wrong-key][ length=N]".
+int RawNotice(uint32_t session, const Args& args) {
+    if (!platform::ParseSettingBytes(args[2])) {
+        return Fail("the plaintext is hexadecimal bytes");
+    }
+    std::string request = "notice " + std::string(args[2]);
+    for (size_t i = 3; i < args.size(); ++i) {
+        int32_t length = 0;
+        const std::string_view value = i + 1 < args.size() ? args[i + 1] : std::string_view();
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if (args[i] == "--wrong-key") {
+            request += " wrong-key";
+        } else if (args[i] == "--length" && !value.empty() && error == std::errc() &&
+                   end == value.data() + value.size()) {
+            request += " length=" + std::string(value);
+            ++i;
+        } else {
+            return Fail("usage: client notice SESSION HEX [--wrong-key] [--length N]");
         }
     }
-    return Fail("no key " + std::string(args[1]));
+    return platform::posix::SendClientPeerControl(session, request)
+               ? 0
+               : Fail("no client-side peer runs for session " + std::string(args[1]));
 }
 
 }  // namespace
@@ -112,6 +140,18 @@ void PrintKeyUsage(std::FILE* out) {
       The keys on port 85 in key-number order: key number, serial number.
   key read SERIAL FIRST COUNT
       Words of the key's memory: word number, value as a number (8 hexadecimal digits).
+  key provision SERIAL slot N PIN TEXT
+      Writes Data slot N (1..8) as the key's own software does: the text (at most 192 bytes)
+      behind the magic "vnl", its first 192 bytes enciphered by the key, then sealed with
+      AES-256-CBC under the slot key of N and PIN. Uses the installation settings of the key
+      memory and KeyAccessCode.
+  key provision SERIAL max COUNT
+      Sets the maximum wrong-PIN count (words 9-10).
+  key provision SERIAL credential blank|set
+      Empties the credential area (words 114-385), so the key counts as blank, or fills it.
+  key counter SERIAL
+      The wrong-PIN counter (words 11-12) deciphered: "count", N, "time", the seconds since
+      1970 of its last change, or "never" for a counter never written.
   client plug SESSION SERIAL [--memory FILE] [--cipher HEX32]
       Plugs a key into the remote-desktop client of SESSION; its client-side peer sends
       "connected".
@@ -119,9 +159,15 @@ void PrintKeyUsage(std::FILE* out) {
       Pulls it; the peer sends "disconnected".
   client list SESSION
   client read SESSION SERIAL FIRST COUNT
-      As key list and key read, for the client's keys.
+  client provision SESSION SERIAL ...
+  client counter SESSION SERIAL
+      As key list, key read, key provision and key counter, for the client's keys.
   client end SESSION
       The remote connection ends: the peer sends "RDTDisconnected" and stops.
+  client notice SESSION HEX [--wrong-key] [--length N]
+      The peer sends one notice whose plaintext is the bytes HEX (hexadecimal, "" for none),
+      sealed under a wrong key with --wrong-key, its length field N (signed decimal) with
+      --length: for testing the readers.
       (The peer: clientpeer --session SESSION [--fault NAME], started by the test or script.)
 )",
                out);
@@ -155,6 +201,12 @@ int KeyVerb(const Args& args) {
     }
     if (!args.empty() && args[0] == "read") {
         return Read(store, args);
+    }
+    if (!args.empty() && args[0] == "provision") {
+        return ProvisionKey(store, Args(args.begin() + 1, args.end()));
+    }
+    if (!args.empty() && args[0] == "counter") {
+        return ShowCounter(store, Args(args.begin() + 1, args.end()));
     }
     PrintKeyUsage(stderr);
     return 2;
@@ -192,6 +244,15 @@ int ClientVerb(const Args& args) {
     }
     if (args.size() == 5 && args[0] == "read") {
         return Read(store, Args(args.begin() + 1, args.end()));
+    }
+    if (args.size() >= 3 && args[0] == "notice") {
+        return RawNotice(*session, args);
+    }
+    if (args[0] == "provision") {
+        return ProvisionKey(store, Args(args.begin() + 2, args.end()));
+    }
+    if (args[0] == "counter") {
+        return ShowCounter(store, Args(args.begin() + 2, args.end()));
     }
     if (args.size() == 2 && args[0] == "end") {
         return platform::posix::SendClientPeerControl(*session, "end")

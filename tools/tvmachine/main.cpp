@@ -7,6 +7,7 @@
 #include "key_verbs.h"
 #include "machine_posix.h"
 #include "machine_sessions_posix.h"
+#include "system_tools.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {
@@ -45,8 +46,11 @@ std::optional<uint32_t> ParseNumber(std::string_view text) {
 int main(int argc, char** argv) {
     using namespace tv::tvmachine;
     const std::string self = std::filesystem::path(argv[0]).filename().string();
-    if (tv::platform::posix::LowerAscii(self) == "taskkill.exe") {
-        return MachineWasCreated() ? Taskkill(Args(argv + 1, argv + argc)) : FailNoMachine();
+    // The machine's system tools are this program under their names.
+    static const std::map<std::string_view, int (*)(const Args&)> tools = {
+        {"taskkill.exe", Taskkill}, {"icacls.exe", Icacls}, {"wevtutil.exe", Wevtutil}};
+    if (auto tool = tools.find(tv::platform::posix::LowerAscii(self)); tool != tools.end()) {
+        return MachineWasCreated() ? tool->second(Args(argv + 1, argv + argc)) : FailNoMachine();
     }
     if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0 ||
         std::strcmp(argv[1], "-h") == 0) {
@@ -54,13 +58,23 @@ int main(int argc, char** argv) {
         return argc < 2 ? 2 : 0;
     }
     static const std::map<std::string_view, int (*)(const Args&)> verbs = {
-        {"create", CreateVerb},   {"user", UserVerb},
-        {"session", SessionVerb}, {"reg", RegVerb},
-        {"setting", SettingVerb}, {"run", RunVerb},
-        {"ps", PsVerb},           {"kill", KillVerb},
-        {"wait", WaitVerb},       {"eventlog", EventlogVerb},
-        {"taskkill", Taskkill},   {"key", KeyVerb},
-        {"client", ClientVerb},   {"actions", ActionsVerb},
+        {"create", CreateVerb},
+        {"user", UserVerb},
+        {"session", SessionVerb},
+        {"reg", RegVerb},
+        {"setting", SettingVerb},
+        {"run", RunVerb},
+        {"ps", PsVerb},
+        {"kill", KillVerb},
+        {"wait", WaitVerb},
+        {"eventlog", EventlogVerb},
+        {"taskkill", Taskkill},
+        {"key", KeyVerb},
+        {"client", ClientVerb},
+        {"actions", ActionsVerb},
+        {"toolruns", ToolrunsVerb},
+        {"icacls", Icacls},
+        {"wevtutil", Wevtutil},
         {"desktop", DesktopVerb}};
     auto verb = verbs.find(argv[1]);
     if (verb == verbs.end()) {

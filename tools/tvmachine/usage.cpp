@@ -12,11 +12,13 @@ path short: notice sockets live under it). Output is plain text, one record per 
 separated by tabs. Exit code 0 on success, 1 on failure, 2 on a usage error. Every verb but
 create refuses a folder that holds no machine, and writes nothing into it.
 
-  create [--loopback X] [--windows-version V] [--domain D]
+  create [--loopback X] [--windows-version V] [--domain D] [--ui-language L]
       Makes a machine in $TV_MACHINE (the folder may exist but must hold no machine):
       loopback address 127.77.X.1 (X 1..254, default 1), Windows version V (default 10.0),
-      domain of new users D (default TVMACHINE), session 0 for services, the system folder with
-      taskkill.exe, and the default installation settings.
+      domain of new users D (default TVMACHINE), the users' UI language L (a language id in
+      four hexadecimal digits, default 0409; 0411 is Japanese), session 0 for services, the
+      system folder with taskkill.exe, icacls.exe and wevtutil.exe, the temporary folder
+      temp/, and the default installation settings.
   user add NAME [--domain D] [--sid SID] [--admin]
       Adds a user account; without --sid one is made up; --admin makes it a member of
       BUILTIN\Administrators.
@@ -76,6 +78,19 @@ create refuses a folder that holds no machine, and writes nothing into it.
       The machine's taskkill.exe (also reached as $TV_MACHINE/system/taskkill.exe): ends, with
       exit code 1, every process of that image name (ignoring case) or id that the caller may
       end. Exit code 0, or 128 when none was found.
+  icacls FILE /grant ACCOUNT:RIGHTS [/Q]
+      The machine's icacls.exe ($TV_MACHINE/system/icacls.exe): checks the arguments and that
+      FILE exists. Exit code 0, 2 for a missing file, 87 for bad arguments.
+  wevtutil im|um MANIFEST
+      The machine's wevtutil.exe ($TV_MACHINE/system/wevtutil.exe): reads the instrumentation
+      manifest (well-formed XML; each provider with a guid and its resourceFileName and
+      messageFileName naming files on the machine) and installs (im) or removes (um) the key
+      HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\WINEVT\Publishers\{GUID} of each
+      provider, with the values ResourceFileName, MessageFileName and ParameterFileName.
+      Exit code 0, 2 for an unreadable file, 13 for a rejected manifest, 87 for bad arguments.
+  toolruns
+      Prints the runs of the machine's icacls.exe and wevtutil.exe, one per line: tool, exit
+      code, the arguments (tab-separated).
   help, --help
       This text.
 )",

@@ -21,6 +21,9 @@ std::optional<std::string> ReadInstallationSetting(std::string_view name);
 // A byte string setting of exactly `size` bytes; missing or malformed gives nothing.
 std::optional<std::vector<uint8_t>> ReadSettingBytes(std::string_view name, size_t size);
 
+// The bytes of a byte string in its text form (also the empty one); nothing when malformed.
+std::optional<std::vector<uint8_t>> ParseSettingBytes(std::string_view text);
+
 // An unsigned 32-bit decimal setting; missing, malformed or out of range gives nothing.
 std::optional<uint32_t> ReadSettingNumber(std::string_view name);
 

@@ -12,6 +12,11 @@ namespace tv::platform {
 
 enum class RegistryAccess { Read, All };
 
+// Own: the view of the caller's bitness (a 32-bit program on 64-bit Windows sees the WOW64
+// view). Native: the 64-bit view on 64-bit Windows, where the system's own tools write.
+// The simulated machine has one view.
+enum class RegistryView { Own, Native };
+
 // An open key of HKEY_LOCAL_MACHINE. Keys are only opened, never created: the keys the suite
 // uses (SessionData, the LogonUI tile keys, ...) belong to the system. Key paths use "\" and,
 // like value names, ignore case. Texts are UTF-8; the registry holds them as UTF-16.
@@ -19,7 +24,8 @@ enum class RegistryAccess { Read, All };
 class RegistryKey {
   public:
     // Nothing when the key does not exist or the access is refused.
-    static std::optional<RegistryKey> Open(std::string_view path, RegistryAccess access);
+    static std::optional<RegistryKey> Open(std::string_view path, RegistryAccess access,
+                                           RegistryView view = RegistryView::Own);
 
     RegistryKey(RegistryKey&&) noexcept;
     RegistryKey& operator=(RegistryKey&&) noexcept;

@@ -60,7 +60,13 @@ struct ChannelOpenResult {
 // one kind of channel, so `kind` changes nothing there.
 ChannelOpenResult OpenVirtualChannel(const char* name, ChannelKind kind, ChannelFile& file);
 
-enum class ChannelIoOutcome { Done, Failed, TimedOut, WaitFailed };
+enum class ChannelIoOutcome {
+    Done,
+    Failed,      // the operation completed with an error
+    NotStarted,  // it could not be started: the file is closed, or the peer has gone
+    TimedOut,
+    WaitFailed,
+};
 
 struct ChannelIoResult {
     ChannelIoOutcome outcome;
@@ -69,7 +75,8 @@ struct ChannelIoResult {
 
 // One message written, waiting at most timeoutMs. A write or read that does not complete in
 // time is cancelled and its completion awaited before these return, so no pending operation
-// outlives the caller's buffer.
+// outlives the caller's buffer; one that completed before its cancel took effect counts as done,
+// so no message is lost to a late cancel.
 ChannelIoResult WriteChannel(ChannelFile& file, const uint8_t* data, uint32_t size,
                              uint32_t timeoutMs);
 
@@ -77,5 +84,10 @@ ChannelIoResult WriteChannel(ChannelFile& file, const uint8_t* data, uint32_t si
 // bytes begin with the 8-byte channel header (u32 length, u32 flags 3) before the message.
 ChannelIoResult ReadChannel(ChannelFile& file, uint8_t* buffer, uint32_t capacity,
                             uint32_t timeoutMs);
+
+// Ends the read or write pending on the file, whichever thread started it, so that its wait
+// returns at once. The file stays open: its owner closes it once that thread has let go of it.
+// On the simulated machine every later operation on the file fails at once too.
+void CancelChannelIo(ChannelFile& file);
 
 }  // namespace tv::platform

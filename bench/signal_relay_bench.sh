@@ -1,0 +1,64 @@
+#!/bin/sh
+# Time from the client's key notice to the recorded lock in a remote-desktop session: the
+# logon key is pulled at the client (`tvmachine client unplug`, whose peer sends
+# "disconnected"), TvSignal2 relays it to the session's mailslots and TvWarden2 locks. Each
+# round starts both programs anew (the lock ends them); the time runs from the start of the
+# unplug command (its process start included) to the first lock line. Prints every round and
+# the median.
+# usage: bench/signal_relay_bench.sh [BUILD_DIR] [ROUNDS]   (defaults build/bench, 20)
+set -eu
+build="${1:-build/bench}"
+rounds="${2:-20}"
+tool="$build/tools/tvmachine/tvmachine"
+warden="$build/warden/TvWarden2"
+signal="$build/signal/TvSignal2"
+peer="$build/tools/clientpeer/clientpeer"
+TV_MACHINE="$(mktemp -d /tmp/tvm.XXXX)"
+export TV_MACHINE
+# Only the relayed notice may act: TvWarden2's own poll is pushed far away.
+export TV_WARDEN_TIMINGS="first=600000,next=600000,probe=1000"
+export TV_SIGNAL_TIMINGS="responder=100"
+data='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI\SessionData'
+cleanup() {
+    for pid in $("$tool" ps 2>/dev/null | cut -f1); do "$tool" kill "$pid" >/dev/null 2>&1 || true; done
+    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$TV_MACHINE"
+}
+trap cleanup EXIT
+"$tool" create
+"$tool" user add bob
+"$tool" session add 2 --rdp --user bob
+"$tool" reg set "$data\\2" TvTokenId 424242
+"$tool" reg set "$data\\2" TvTokenSlotNo 1
+"$peer" --session 2 >/dev/null 2>&1 &
+until [ -e "$TV_MACHINE/clientpeer/2" ]; do sleep 0.01; done
+
+now_us() { echo $(($(date +%s%N) / 1000)); }
+listening() { ls "$TV_MACHINE/notices/2" 2>/dev/null | grep -q "^$1-"; }
+round() {
+    rm -f "$TV_MACHINE/actions"
+    "$tool" session unlock 2 >/dev/null
+    "$tool" client plug 2 424242
+    s="$("$tool" run 2 "$signal")"
+    until listening "$s"; do sleep 0.01; done
+    w="$("$tool" run 2 "$warden")"
+    until listening "$w" && [ -e "$TV_MACHINE/mailslots/2/tvwarden2_vonel/000000002" ]; do
+        sleep 0.01
+    done
+    t0="$(now_us)"
+    "$tool" client unplug 2 424242
+    until [ -s "$TV_MACHINE/actions" ]; do :; done
+    t1="$(now_us)"
+    "$tool" wait "$w" >/dev/null
+    "$tool" wait "$s" >/dev/null
+    echo "$((t1 - t0))"
+}
+times=""
+for i in $(seq "$rounds"); do
+    us="$(round)"
+    times="$times $us"
+    echo "round $i: $((us / 1000)).$((us % 1000 / 100)) ms"
+done
+median="$(echo "$times" | tr ' ' '\n' | grep . | sort -n | awk '{v[NR] = $1} END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", m / 1000 }')"
+echo "median of $rounds rounds: $median ms (target: at most 15 ms)"

@@ -1,0 +1,22 @@
+// Resource ids of logsetup, shared by the .rc and the shells.
+#pragma once
+
+#define IDI_LOGSETUP 107
+#define IDI_LOGSETUP_SMALL 108
+#define IDD_LOGSETUP 129
+#define IDC_SETUP_BUTTON 1
+
+#define IDS_EN_START_LOGGING 210
+#define IDS_EN_STOP_LOGGING 211
+#define IDS_EN_CAPTION 212
+#define IDS_EN_STARTED 213
+#define IDS_EN_STOPPED 214
+#define IDS_EN_DLL_MISSING 215
+#define IDS_EN_NO_PERMISSION 216
+#define IDS_JA_START_LOGGING 410
+#define IDS_JA_STOP_LOGGING 411
+#define IDS_JA_CAPTION 412
+#define IDS_JA_STARTED 413
+#define IDS_JA_STOPPED 414
+#define IDS_JA_DLL_MISSING 415
+#define IDS_JA_NO_PERMISSION 416

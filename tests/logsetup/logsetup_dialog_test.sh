@@ -1,0 +1,127 @@
+#!/bin/sh
+# logsetup's dialog on the simulated desktop, installed in the product folder beside
+# Logprov.dll: the button offers the opposite of the publisher's state in English and Japanese,
+# says what it did, warns with a box the dialog owns when the DLL is missing or icacls fails,
+# shows no success when wevtutil fails, leaves no temporary manifest; one dialog per session;
+# "-i " and "/i" open the dialog. Runs on the machine of with_machine.sh.
+# usage: logsetup_dialog_test.sh TVMACHINE LOGSETUP
+set -eu
+tool="$1"
+tab="$(printf '\t')"
+product="$TV_MACHINE/programfiles/Vonel/tolvane2"
+publisher='SOFTWARE\Microsoft\Windows\CurrentVersion\WINEVT\Publishers\{7c1e90b3-5a4d-4e62-9f07-b83a6d25c1e4}'
+mkdir -p "$product"
+cp "$2" "$product/logsetup"
+echo stand-in >"$product/Logprov.dll"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+tvm() { "$tool" "$@"; }
+installed() { tvm reg get "$publisher" ResourceFileName >/dev/null 2>&1; }
+button() { tvm desktop controls "$n" | grep "^1$tab" | cut -f8; }
+wait_button() {
+    for _ in $(seq 1000); do
+        [ "$(button)" = "$1" ] && return 0
+        sleep 0.01
+    done
+    fail "button is not '$1': $(button)"
+}
+# Starts the dialog (arguments passed on) and sets n to its window, pid to its process.
+open_dialog() {
+    pid="$(tvm run 1 "$product/logsetup" "$@")"
+    n="$(tvm desktop wait-window --session 1 --class TOLVANE2LOGSETUP --timeout 20000 | cut -f1)"
+    [ -n "$n" ] || fail "no dialog"
+}
+# Presses the button, expects a box with ICON, CAPTION and TEXT owned by the dialog, answers it.
+press_expecting_box() {
+    tvm desktop click "$n" 1
+    box="$(tvm desktop wait-box --session 1 --timeout 20000)" || fail "no box for '$3'"
+    [ "$(echo "$box" | cut -f4,5,6,9,10)" = "$n$tab$1${tab}ok$tab$2$tab$3" ] || fail "box: $box"
+    tvm desktop answer "$(echo "$box" | cut -f1)" ok >/dev/null
+}
+# Ends the dialog with Esc (which also waits until an earlier click has been handled).
+close_dialog() {
+    tvm desktop key "$n" esc
+    [ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code of the dialog"
+}
+no_temporary_file() {
+    [ -z "$(ls "$TV_MACHINE/temp" 2>/dev/null)" ] || fail "temporary file left: $(ls "$TV_MACHINE/temp")"
+}
+break_tool() {
+    rm "$TV_MACHINE/system/$1"
+    printf '#!/bin/sh\nexit 5\n' >"$TV_MACHINE/system/$1"
+    chmod 755 "$TV_MACHINE/system/$1"
+}
+
+# English: install, then remove, each with its message; the button follows the state.
+open_dialog
+[ "$(tvm desktop windows --session 1 | cut -f4,5,8)" = "TOLVANE2LOGSETUP${tab}129${tab}Start/Stop Log" ] ||
+    fail "window: $(tvm desktop windows --session 1)"
+[ "$(button)" = "Start logging" ] || fail "button while absent: $(button)"
+
+# A second dialog in the session ends at once with 0 and shows nothing.
+second="$(tvm run 1 "$product/logsetup")"
+[ "$(tvm wait "$second" | cut -f2)" = 0 ] || fail "exit code of the second instance"
+[ "$(tvm desktop windows --session 1 | wc -l)" = 1 ] || fail "a second dialog"
+
+press_expecting_box none "Start/Stop Log" "Logging Started"
+wait_button "Stop loggin"
+installed || fail "not installed from the dialog"
+press_expecting_box none "Start/Stop Log" "Logging Stopped"
+wait_button "Start logging"
+installed && fail "not removed from the dialog"
+[ "$(tvm toolruns | cut -f1,3 | tr '\t\n' ': ')" = "icacls.exe:$product/Logprov.dll wevtutil.exe:im icacls.exe:$product/Logprov.dll wevtutil.exe:um " ] ||
+    fail "tool runs: $(tvm toolruns)"
+no_temporary_file
+
+# The DLL missing: a warning the dialog owns, no tool started.
+rm "$TV_MACHINE/toolruns" "$product/Logprov.dll"
+press_expecting_box warning "Start/Stop Log" "Cannot find Logprov.DLL in the same folder"
+echo stand-in >"$product/Logprov.dll"
+[ -z "$(tvm toolruns)" ] || fail "a tool ran without the DLL: $(tvm toolruns)"
+
+# wevtutil failing: no message; the button keeps the real state.
+break_tool wevtutil.exe
+boxes="$(tvm desktop boxes | wc -l)"
+tvm desktop click "$n" 1
+close_dialog
+[ "$(tvm desktop boxes | wc -l)" = "$boxes" ] || fail "a box after wevtutil failed: $(tvm desktop boxes)"
+installed && fail "installed although wevtutil failed"
+no_temporary_file
+
+# icacls failing: a warning the dialog owns; wevtutil never runs.
+open_dialog
+rm "$TV_MACHINE/toolruns"
+break_tool icacls.exe
+press_expecting_box warning "Start/Stop Log" "Cannot set permission on Logprov.DLL"
+[ "$(button)" = "Start logging" ] || fail "button after a failed grant: $(button)"
+[ -z "$(tvm toolruns)" ] || fail "a tool recorded a run: $(tvm toolruns)"
+close_dialog
+ln -sf "$tool" "$TV_MACHINE/system/icacls.exe"
+ln -sf "$tool" "$TV_MACHINE/system/wevtutil.exe"
+
+# Japanese from the product INI file; the close box ends the program.
+printf '[options]\nlang=JPN\n' >"$product/tolvane2.ini"
+open_dialog
+[ "$(tvm desktop windows --session 1 | cut -f8)" = "ログ開始/停止" ] ||
+    fail "Japanese title: $(tvm desktop windows --session 1)"
+[ "$(button)" = "ログ開始" ] || fail "Japanese button: $(button)"
+press_expecting_box none "ログ開始/停止" "開始しました"
+wait_button "ログ停止"
+press_expecting_box none "ログ開始/停止" "停止しました"
+wait_button "ログ開始"
+tvm desktop close "$n"
+[ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code after the close box"
+no_temporary_file
+
+# Only the whole switch is one: "-i " and "/i" open the dialog and change nothing.
+rm -f "$TV_MACHINE/toolruns"
+for line in "-i " "/i"; do
+    open_dialog "$line"
+    close_dialog
+done
+[ -z "$(tvm toolruns)" ] || fail "a switch with more than the letter ran a tool"
+installed && fail "installed by a malformed switch"
+echo "logsetup dialog: ok"

@@ -1,0 +1,154 @@
+// A key provisioned by tvmachine, as the key's own software would write it, read by keyfill's
+// key data: on this machine's port and at the remote-desktop client.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "key_data_fixture.h"
+#include "keyfill/token_manager.h"
+
+extern char** environ;
+
+namespace tv {
+namespace {
+
+using test::KeyPlace;
+
+struct Run {
+    int exitCode = -1;
+    std::string out;
+};
+
+Run Tvmachine(std::vector<std::string> words) {
+    words.insert(words.begin(), TVMACHINE_PATH);
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    int pipeFds[2];
+    Run run;
+    if (::pipe(pipeFds) != 0) {
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        run.out.append(buffer, size_t(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        run.exitCode = WEXITSTATUS(status);
+    }
+    return run;
+}
+
+class ProvisioningVerbTest : public ::testing::TestWithParam<KeyPlace> {
+  protected:
+    // "key ..." or "client ..." with the session.
+    std::vector<std::string> Verb(std::vector<std::string> words) const {
+        if (GetParam() == KeyPlace::Remote) {
+            words.insert(words.begin() + 1, std::to_string(machine_.session()));
+            words.insert(words.begin(), "client");
+        } else {
+            words.insert(words.begin(), "key");
+        }
+        return words;
+    }
+    int Read(const char* pin, std::string& text) {
+        TokenManager manager(false, test::kQuickChannel);
+        testing::internal::CaptureStdout();
+        int result = 0;
+        if (manager.Open() == 1) {
+            uint8_t buffer[256] = {};
+            uint32_t length = 0;
+            result = manager.TokenAt(0)->ReadSlot(3, pin, buffer, length);
+            text.assign(reinterpret_cast<char*>(buffer), length);
+        }
+        testing::internal::GetCapturedStdout();
+        return result;
+    }
+
+    test::KeyDataMachine machine_{GetParam()};
+};
+
+TEST_P(ProvisioningVerbTest, SlotThreeReadsCountsAndWipes) {
+    // A text of every byte value but NUL, Japanese and macro characters included.
+    std::string secret = "ログオン{wait 100}\t\"x\" ";
+    for (int c = 1; c < 256 && secret.size() < 189; ++c) {
+        secret.push_back(char(c));
+    }
+    secret.resize(189);
+    ASSERT_EQ(Tvmachine(Verb({"plug", "4242"})).exitCode, 0);
+    ASSERT_EQ(Tvmachine(Verb({"provision", "4242", "credential", "set"})).exitCode, 0);
+    ASSERT_EQ(Tvmachine(Verb({"provision", "4242", "slot", "3", "8642", secret})).exitCode, 0);
+    EXPECT_EQ(Tvmachine(Verb({"counter", "4242"})).out, "count\t0\ttime\tnever\n");
+    if (GetParam() == KeyPlace::Remote) {
+        machine_.StartPeer();
+    }
+
+    std::string text;
+    ASSERT_EQ(Read("8642", text), 1);
+    EXPECT_EQ(text, secret);
+    EXPECT_EQ(Read("8643", text), 0);
+    EXPECT_EQ(Tvmachine(Verb({"counter", "4242"})).out.substr(0, 13), "count\t1\ttime\t");
+
+    ASSERT_EQ(Tvmachine(Verb({"provision", "4242", "max", "1"})).exitCode, 0);
+    EXPECT_EQ(Read("1111", text), 0);
+    EXPECT_EQ(Tvmachine(Verb({"counter", "4242"})).out.substr(0, 13), "count\t2\ttime\t");
+    std::string zeros;
+    for (int w = SlotWord(3); w < SlotWord(4); ++w) {
+        zeros += std::to_string(w) + "\t00000000\n";
+    }
+    EXPECT_EQ(Tvmachine(Verb({"read", "4242", std::to_string(SlotWord(3)), "64"})).out, zeros);
+    EXPECT_EQ(Read(test::kTestEmptySlotPin, text), 1);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(Tvmachine(Verb({"counter", "4242"})).out.substr(0, 13), "count\t0\ttime\t");
+}
+
+TEST_P(ProvisioningVerbTest, RefusesWhatASlotCannotHold) {
+    ASSERT_EQ(Tvmachine(Verb({"plug", "4242"})).exitCode, 0);
+    const std::vector<std::string> bad[] = {
+        {"provision", "4242", "slot", "0", "1", "text"},
+        {"provision", "4242", "slot", "9", "1", "text"},
+        {"provision", "4242", "slot", "1", "", "text"},
+        {"provision", "4242", "slot", "1", "1", std::string(193, 'x')},
+        {"provision", "4242", "max", "-1"},
+        {"provision", "4242", "credential", "maybe"},
+        {"provision", "4243", "max", "3"},
+        {"counter", "4243"},
+    };
+    for (const auto& words : bad) {
+        SCOPED_TRACE(words[0] + " " + words.back().substr(0, 10));
+        EXPECT_EQ(Tvmachine(Verb(words)).exitCode, 1);
+    }
+    // A text of 192 bytes fits.
+    EXPECT_EQ(
+        Tvmachine(Verb({"provision", "4242", "slot", "1", "1", std::string(192, 'x')})).exitCode,
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ProvisioningVerbTest,
+                         ::testing::Values(KeyPlace::Local, KeyPlace::Remote),
+                         [](const ::testing::TestParamInfo<KeyPlace>& place) {
+                             return place.param == KeyPlace::Local ? "Local" : "Remote";
+                         });
+
+}  // namespace
+}  // namespace tv
