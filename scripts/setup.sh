@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang clang-format libssl-dev openssl libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-  libclang-rt-14-dev wine64 xvfb imagemagick fonts-ipafont-gothic locales python3
+  libclang-rt-14-dev wine64 xvfb x11-apps imagemagick fonts-ipafont-gothic locales python3
   python3-cryptography libexpat1-dev
 )
 

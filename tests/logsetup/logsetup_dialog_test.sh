@@ -57,9 +57,9 @@ break_tool() {
 
 # English: install, then remove, each with its message; the button follows the state.
 open_dialog
+wait_button "Start logging"
 [ "$(tvm desktop windows --session 1 | cut -f4,5,8)" = "TOLVANE2LOGSETUP${tab}129${tab}Start/Stop Log" ] ||
     fail "window: $(tvm desktop windows --session 1)"
-[ "$(button)" = "Start logging" ] || fail "button while absent: $(button)"
 
 # A second dialog in the session ends at once with 0 and shows nothing.
 second="$(tvm run 1 "$product/logsetup")"
@@ -105,9 +105,9 @@ ln -sf "$tool" "$TV_MACHINE/system/wevtutil.exe"
 # Japanese from the product INI file; the close box ends the program.
 printf '[options]\nlang=JPN\n' >"$product/tolvane2.ini"
 open_dialog
+wait_button "ログ開始"
 [ "$(tvm desktop windows --session 1 | cut -f8)" = "ログ開始/停止" ] ||
     fail "Japanese title: $(tvm desktop windows --session 1)"
-[ "$(button)" = "ログ開始" ] || fail "Japanese button: $(button)"
 press_expecting_box none "ログ開始/停止" "開始しました"
 wait_button "ログ停止"
 press_expecting_box none "ログ開始/停止" "停止しました"

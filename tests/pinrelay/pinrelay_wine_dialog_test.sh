@@ -1,0 +1,74 @@
+#!/bin/sh
+# pinrelay.exe under wine64 on a private Xvfb display, driven from outside by tvwindriver: the
+# dialog with its Japanese and its English texts (lang of its own INI file), Enter with an empty
+# PIN shows "Enter PIN" in a box it owns, a code from the stand-in key that a verifier accepts,
+# Esc ends it with 0.
+# Screenshots of each language's dialog, box and code are saved as PNG.
+# usage: pinrelay_wine_dialog_test.sh WINE PINRELAY_EXE USBKEY_DLL CODE_CHECK_EXE DRIVER_EXE
+#        SCREENSHOT_DIR
+set -eu
+wine="$1"
+program="$2"
+usbkey="$3"
+code_check="$4"
+driver="$5"
+shots="$6"
+tab="$(printf '\t')"
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+# shellcheck source=../support/wine_gui.sh
+. "$(dirname "$0")/../support/wine_gui.sh"
+wine_gui_start
+
+# The program beside the key library, one key on it, and the settings it reads.
+mkdir -p "$work/app"
+cp "$program" "$usbkey" "$code_check" "$work/app/"
+printf 'code 7351\n305419896 00112233445566778899aabbccddeeff %08200d\n' 0 >"$work/app/usbkeys.txt"
+for setting in KeyAccessCode=7351 PinRelayHostWord0=2471865493 PinRelayHostWord1=1093577326; do
+    wine_reg 'HKLM\SOFTWARE\Vonel\tolvane2\Settings' /v "${setting%%=*}" /t REG_SZ /d "${setting#*=}"
+done
+
+control_text() {
+    drive controls "$hwnd" | grep "^$1$tab" | cut -f5
+}
+
+# LANG GENERATE KEY_IN ENTER_PIN: the texts of that language.
+check() {
+    printf '[options]\nlang=%s\n' "$1" >"$work/app/pinrelay.ini"
+    "$wine" "$work/app/$(basename "$program")" >/dev/null 2>&1 &
+    app=$!
+    hwnd="$(drive wait-window PinRelay)" || fail "no PinRelay dialog ($1)"
+    [ "$(drive title "$hwnd")" = PinRelay ] || fail "title ($1): $(drive title "$hwnd")"
+    [ "$(control_text 1)$tab$(control_text 1008)" = "$2$tab$3" ] ||
+        fail "buttons ($1): $(drive controls "$hwnd")"
+    shoot "pinrelay_$1"
+
+    # Enter with an empty PIN: the default button's command.
+    drive command "$hwnd" 1
+    box="$(drive wait-window '#32770' PinRelay)" || fail "no message box ($1)"
+    drive controls "$box" | cut -f5 | grep -qxF "$4" || fail "box ($1): $(drive controls "$box")"
+    shoot "pinrelay_$1_enter_pin"
+    drive click "$box" 1
+    drive gone "$box" || fail "the box stayed ($1)"
+
+    drive set-text "$hwnd" 1006 1234
+    before="$(date +%s)"
+    drive click "$hwnd" 1
+    for _ in $(seq 200); do
+        [ -n "$(control_text 1003)" ] && break
+        sleep 0.05
+    done
+    after="$(date +%s)"
+    code="$(control_text 1003)"
+    "$wine" "$work/app/$(basename "$code_check")" 1234 "$before" "$after" "$code" >/dev/null ||
+        fail "the verifier refuses the code '$code' ($1)"
+    shoot "pinrelay_$1_code"
+
+    end_by_command "$hwnd" 2 0
+}
+
+check JPN "生成" "送出(5秒後）" "PINを入力してください"
+check ENG Generate Key-in "Enter PIN"
+echo "pinrelay wine dialog: ok, screenshots in $shots"
