@@ -126,9 +126,11 @@ int findusersession(const SessionJob& job, const BindingTimings& timings, const 
     for (uint32_t pass = 0; pass < timings.passes; ++pass) {
         bool listed = false;
         if (auto session = FindSession(job, listed)) {
+            BindSession(*session, job, timings, stop);
+            // Only after the values are written and the programs started, so a reader of the
+            // trace sees the binding whole.
             std::printf("findusersession: session %u bound\n", unsigned(*session));
             std::fflush(stdout);
-            BindSession(*session, job, timings, stop);
             return 0;
         }
         if (!listed || stop.WaitFor(timings.passPauseMs)) {

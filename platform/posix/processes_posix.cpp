@@ -88,6 +88,10 @@ EndProcessResult EndProcessRemotely(uint32_t processId) {
     return posix::EndMachineProcess(uint32_t(::getpid()), processId, 0);
 }
 
+bool StartChildProcessUntilIdle(const std::string& path, uint32_t) {
+    return StartChildProcess(path);
+}
+
 std::optional<uint32_t> RunSystemTool(std::string_view tool, const std::vector<std::string>& args) {
     if (tool.empty() || tool == "." || tool == ".." || tool.find('/') != std::string_view::npos) {
         return std::nullopt;

@@ -79,10 +79,12 @@ bool RegisterDialogClass(const DialogClass& dialogClass, DialogProcedure& proced
         description.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(dialogClass.icon));
     }
     if (dialogClass.smallIcon != 0) {
-        description.hIconSm = ::LoadIconW(instance, MAKEINTRESOURCEW(dialogClass.smallIcon));
+        description.hIconSm = static_cast<HICON>(
+            ::LoadImageW(instance, MAKEINTRESOURCEW(dialogClass.smallIcon), IMAGE_ICON,
+                         ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
     }
     description.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    description.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    description.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_MENU + 1);
     description.lpszClassName = name.c_str();
     const ATOM atom = ::RegisterClassExW(&description);
     if (atom == 0) {

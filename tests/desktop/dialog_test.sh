@@ -68,6 +68,7 @@ tvm desktop click "$n" 1
 box="$(tvm desktop wait-box --session 1)"
 [ "$(echo "$box" | cut -f4-6,9,10)" = "$n${tab}warning${tab}okcancel${tab}Test${tab}Enter PIN" ] ||
     fail "box: $box"
+tvm desktop click "$n" 1 2>/dev/null && fail "the dialog took a click while its box was open"
 tvm desktop answer "$(echo "$box" | cut -f1)" cancel
 wait_result answer=2
 [ "$(control 1001 | cut -f4)" = focus ] || fail "focus after the box: $(control 1001)"

@@ -225,6 +225,13 @@ std::optional<ControlTarget> UsableArg(std::string_view window, std::string_view
 // Sends the request to the window's program and waits until the program has taken it.
 int SendRequest(const posix::WindowRecord& window, std::string_view verb, std::string id,
                 std::string text) {
+    // The owner of an open message box is disabled until the box is answered.
+    for (const posix::MessageBoxRecord& box : posix::ReadBoxes()) {
+        if (box.owner == window.number && box.state == posix::BoxState::Open) {
+            return Fail("window " + std::to_string(window.number) + " waits for message box " +
+                        std::to_string(box.number));
+        }
+    }
     posix::DesktopRequest request{posix::NextDesktopNumber(), std::string(verb), window.number,
                                   std::move(id), std::move(text)};
     if (request.number == 0 || !posix::SendDesktopDatagram(posix::EndpointPath(window.pid),
@@ -618,7 +625,8 @@ void PrintDesktopUsage(std::FILE* out) {
   desktop work-area LEFT TOP RIGHT BOTTOM
       Sets the desktop's work area in pixels (default 0 0 1024 728).
   Requests to a program (set-text, select, click, key, close, command, tray-click) return once
-  the program has taken them; what it does then shows in the listings.
+  the program has taken them; what it does then shows in the listings. A window that owns an
+  open message box takes none: answer the box first.
 )",
         out);
 }

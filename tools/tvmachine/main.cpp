@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
         {"toolruns", ToolrunsVerb},
         {"icacls", Icacls},
         {"wevtutil", Wevtutil},
-        {"desktop", DesktopVerb}};
+        {"desktop", DesktopVerb},
+        {"shellruns", ShellRunsVerb}};
     auto verb = verbs.find(argv[1]);
     if (verb == verbs.end()) {
         PrintUsage(stderr);

@@ -30,6 +30,12 @@ int PrintExitCode(const ProcessRecord& record) {
         if (platform::posix::LivenessOf(record) == platform::posix::ProcessLiveness::Gone &&
             (!platform::posix::ReadProcessRecord(record.pid) ||
              !platform::posix::SupervisorAlive(record))) {
+            // The supervisor writes the exit code before it removes the entry: a code written
+            // since the read above is there now.
+            code = platform::posix::ReadExitCode(record);
+            if (code) {
+                break;
+            }
             return Fail("process " + std::to_string(record.pid) + " ended unrecorded");
         }
         platform::SleepMs(kWaitPollMs);

@@ -1,7 +1,9 @@
 #include <unistd.h>
 
+#include "machine_journal_posix.h"
 #include "machine_sessions_posix.h"
 #include "process_table_posix.h"
+#include "tv/platform/session_self.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {
@@ -45,6 +47,12 @@ std::optional<Target> ParseTarget(const Args& args) {
 }  // namespace
 
 int Taskkill(const Args& args) {
+    std::string words;
+    for (const auto& arg : args) {
+        words += (words.empty() ? "" : " ") + std::string(arg);
+    }
+    platform::posix::AppendJournalRecord(platform::posix::kShellRunsFile,
+                                         platform::CurrentSessionId(), {"taskkill", words});
     auto target = ParseTarget(args);
     if (!target) {
         std::fprintf(stderr, "ERROR: Invalid syntax. Use /IM:IMAGE or /PID ID.\n");

@@ -74,6 +74,10 @@ create refuses a folder that holds no machine, and writes nothing into it.
       Prints the lock and log-off requests of the suite's programs, one per call: seconds
       since 1970, session, lock|logoff. A lock locks the session and a log-off logs its user
       off, each sending its session-change notice as `session lock|logoff` does.
+  shellruns
+      Prints the programs opened through the shell and the taskkill runs, one per call:
+      seconds since 1970, session, then "open", program, parameters (a program that names a
+      file of the machine is also started), or "taskkill" and its arguments.
   taskkill [/F] [/T] /IM:IMAGE | /IM IMAGE | /PID ID
       The machine's taskkill.exe (also reached as $TV_MACHINE/system/taskkill.exe): ends, with
       exit code 1, every process of that image name (ignoring case) or id that the caller may

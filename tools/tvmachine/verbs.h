@@ -23,6 +23,7 @@ int KillVerb(const Args& args);
 int WaitVerb(const Args& args);
 int EventlogVerb(const Args& args);
 int ActionsVerb(const Args& args);
+int ShellRunsVerb(const Args& args);
 
 // The machine's taskkill.exe: the same program started under that name.
 int Taskkill(const Args& args);

@@ -58,8 +58,8 @@ class DialogProcedure {
 };
 
 // The window class that a template names with CLASS, whose window procedure is the dialog's
-// procedure: class style 0, the dialog's window extra bytes, arrow cursor, background brush
-// COLOR_BTNFACE + 1 (value 5), no menu.
+// procedure: class style 0, the dialog's window extra bytes (DLGWINDOWEXTRA), arrow cursor,
+// background brush value 5 (system colour 4 + 1), no menu.
 struct DialogClass {
     std::string name;
     int icon = 0;       // resource id of the large icon, 0 for none

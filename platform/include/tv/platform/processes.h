@@ -27,6 +27,10 @@ bool StartProgramInSession(const std::string& path, uint32_t session,
 // environment and current folder. The caller keeps no handle and does not wait.
 bool StartChildProcess(const std::string& path, const std::vector<std::string>& args = {});
 
+// As StartChildProcess, then waits up to `idleWaitMs` until the new program waits for input
+// (WaitForInputIdle). The simulated machine has no input queues: it returns once started.
+bool StartChildProcessUntilIdle(const std::string& path, uint32_t idleWaitMs);
+
 enum class EndProcessResult {
     Ended,       // was running, ended with exit code 0, and is gone
     CannotOpen,  // no such process, or the caller may not end it
