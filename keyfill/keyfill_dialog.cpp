@@ -188,7 +188,8 @@ int RunKeyfill() {
     }
     platform::InitCommonControls();
     static KeyfillDialog procedure(state);
-    platform::RegisterDialogClass({kClassName, IDI_KEYFILL, IDI_KEYFILL_SMALL}, procedure);
+    platform::RegisterDialogClass(
+        {kClassName, IDI_KEYFILL, IDI_KEYFILL_SMALL, platform::kMenuColourBrush}, procedure);
     const WindowHandle dialog = platform::CreateModelessDialog(IDD_KEYFILL_PANEL, procedure);
     if (dialog == nullptr) {
         platform::ShowMessageBox(nullptr, kNoMainWindowText, kKeyfillCaption,

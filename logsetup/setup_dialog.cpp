@@ -89,7 +89,8 @@ int RunLogsetup(std::string_view commandLine, int showCommand) {
         return 0;
     }
     platform::InitCommonControls();
-    platform::RegisterDialogClass({kWindowClass, kLargeIcon, kSmallIcon}, setup);
+    platform::RegisterDialogClass(
+        {kWindowClass, kLargeIcon, kSmallIcon, platform::kMenuColourBrush}, setup);
     platform::WindowHandle dialog = platform::CreateModelessDialog(kDialogTemplate, setup);
     if (dialog == nullptr) {
         return 0;

@@ -109,7 +109,8 @@ int RunPinRelay(int showCommand) {
     }
     platform::InitCommonControls();
     PinRelayDialog procedure(SelectLanguage(), PlatformPinSources());
-    platform::RegisterDialogClass({kWindowClass, IDI_PINRELAY, IDI_PINRELAY_SMALL}, procedure);
+    platform::RegisterDialogClass(
+        {kWindowClass, IDI_PINRELAY, IDI_PINRELAY_SMALL, platform::kMenuColourBrush}, procedure);
     const WindowHandle dialog = platform::CreateModelessDialog(IDD_PINRELAY, procedure);
     if (dialog == nullptr) {
         return 0;

@@ -56,12 +56,22 @@ tvm reg set "$logonui\\UserTile" "$sid" "$(tvm setting get LogonComponentClassId
 tvm reg set "$logonui\\SessionData\\1" LogonTime "$(date +%s)" --qword
 sessions
 
-say "the logon service runs as LocalSystem from the product folder"
+say "the logon service is installed from the product folder and runs as LocalSystem"
 product="$TV_MACHINE/programfiles/Vonel/tolvane2"
 mkdir -p "$product"
 cp "$bin/service/tolvane2_service" "$bin/warden/TvWarden2" "$product/"
-service="$(tvm run --system 0 "$product/tolvane2_service" -console)"
-echo "tolvane2_service: process $service"
+# Run as an administrator of the machine would: its output is the service's console lines.
+service_command() {
+    local out="$TV_MACHINE/service_command.log"
+    local pid
+    : >"$out"
+    pid="$(tvm run --system --log "$out" 0 "$product/tolvane2_service" "$@")"
+    tvm wait "$pid" >/dev/null
+    cat "$out"
+}
+service_command -install
+printf 'service\tstate\tcheckpoint\texit code\tprocess\n'
+tvm service list
 
 say "the logon component reports the logon: serial $serial, slot 1"
 logon() {
@@ -83,6 +93,18 @@ echo "TvTokenId = $(tvm reg get "$logonui\\SessionData\\1" TvTokenId)"
 echo "TvTokenSlotNo = $(tvm reg get "$logonui\\SessionData\\1" TvTokenSlotNo)"
 processes
 
+say "TvWarden2 is killed: the service's watchdog (15 s after its start, then every 10 s) restarts it"
+warden_pid() { tvm ps | awk -F'\t' '$2 == 1 && $3 == "TvWarden2.exe" { print $1 }'; }
+killed="$(warden_pid)"
+tvm kill "$killed" >/dev/null
+restarted() { [ -n "$(warden_pid)" ] && [ "$(warden_pid)" != "$killed" ]; }
+for _ in $(seq 600); do
+    restarted && break
+    sleep 0.1
+done
+restarted || { echo "demo: the watchdog did not restart TvWarden2" >&2; exit 1; }
+echo "TvWarden2 $killed killed, TvWarden2 $(warden_pid) started by the watchdog"
+
 say "the key is pulled"
 sleep 1
 tvm key unplug "$serial"
@@ -100,5 +122,10 @@ printf 'local time\tsource\ttype\tevent id\ttexts\n'
 tvm eventlog | local_times
 echo "-- sessions"
 sessions
+
+say "the service is stopped and removed"
+service_command -stop
+service_command -remove
+processes
 echo
 echo "demo: the key was pulled and session 1 was locked"

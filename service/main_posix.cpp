@@ -1,40 +1,16 @@
-// tolvane2_service on the simulated machine. Until the service framework runs it, "-console"
-// runs the intake and the binding jobs in the foreground until SIGTERM or SIGINT.
-#include <signal.h>
-
-#include <cstdio>
+// tolvane2_service on the simulated machine: the Windows program's command line. Test-only:
+// TV_SERVICE_TIMINGS shortens the watchdog's and the binding job's waits.
+#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "service/intake_host.h"
-
-namespace {
-
-constexpr char kUsage[] =
-    "usage: tolvane2_service -console [--passes N] [--pass-pause-ms MS] [--signal-pause-ms MS]\n";
-
-}  // namespace
+#include "service/service_command_line.h"
 
 int main(int argc, char** argv) {
-    auto timings =
-        tv::service::ParseConsoleCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (!timings) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    tv::service::ServiceTimings timings;
+    if (const char* text = std::getenv("TV_SERVICE_TIMINGS")) {
+        timings = tv::service::ParseServiceTimings(text).value_or(timings);
     }
-    // Blocked in every thread, so only the main thread's sigwait takes them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    tv::service::StopSignal stop;
-    std::thread intake([&] { tv::service::RunIntake(*timings, stop); });
-    int received = 0;
-    sigwait(&stopSignals, &received);
-    stop.Set();
-    intake.join();
-    return 0;
+    return tv::service::RunServiceCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                              timings);
 }

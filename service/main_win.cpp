@@ -1,24 +1,12 @@
-// tolvane2_service on Windows. Until the service framework runs it, "-console" runs the intake
-// and the binding jobs in the console until Ctrl+C or the console closes.
+// tolvane2_service on Windows: installs, controls and runs the service from its command line.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "service/intake_host.h"
+#include "service/service_command_line.h"
 
 namespace {
-
-constexpr char kUsage[] =
-    "usage: tolvane2_service -console [--passes N] [--pass-pause-ms MS] [--signal-pause-ms MS]\n";
-
-tv::service::StopSignal g_stop;
-
-BOOL WINAPI OnConsoleControl(DWORD) {
-    g_stop.Set();
-    return TRUE;
-}
 
 std::string Utf8(const wchar_t* text) {
     const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -37,11 +25,5 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) {
         args.push_back(Utf8(argv[i]));
     }
-    auto timings = tv::service::ParseConsoleCommandLine(args);
-    if (!timings) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    return tv::service::RunIntake(*timings, g_stop);
+    return tv::service::RunServiceCommandLine(args, tv::service::ServiceTimings{});
 }

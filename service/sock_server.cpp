@@ -4,31 +4,27 @@
 #include <cstdio>
 
 #include "service/intake_datagram.h"
+#include "service/service_base.h"
 #include "tv/platform/loopback.h"
 #include "tv/platform/sessions.h"
 #include "tv/platform/udp_port_owner.h"
+#include "tv/platform/wait.h"
 
 namespace tv::service {
-namespace {
-
-constexpr uint32_t kReadableWaitMs = 3000;
-
-}  // namespace
 
 int SockServer(WorkerRecord& worker, JobQueue& jobs) {
     platform::UdpSocket& socket = *worker.socket;
-    // A taken port ends the server silently; the service runs on without an intake.
+    // A taken port ends the server; the console stays silent, the event log says why no
+    // logon is bound.
     if (!socket.BindLoopbackExclusive(kIntakePort)) {
+        ReportFailure("bind", platform::LastSocketError());
         return 0;
     }
     std::array<uint8_t, kIntakeBufferBytes> buffer{};
     for (;;) {
-        const platform::WaitResult wait = socket.WaitReadable(kReadableWaitMs);
-        if (wait == platform::WaitResult::kFailed) {
+        // Waits on the datagram or the owner's interrupt alone, so an idle server never wakes.
+        if (socket.WaitReadable(platform::kWaitForever) != platform::WaitResult::kReadable) {
             break;
-        }
-        if (wait == platform::WaitResult::kTimeout) {
-            continue;
         }
         buffer.fill(0);
         const platform::ReceiveResult received = socket.Receive(buffer.data(), buffer.size());

@@ -5,10 +5,9 @@
 namespace tv::service {
 
 void StopSignal::Set() {
-    {
-        std::lock_guard lock(mutex_);
-        set_ = true;
-    }
+    // Notified under the lock: a waiter that returns may free the signal at once.
+    std::lock_guard lock(mutex_);
+    set_ = true;
     changed_.notify_all();
 }
 

@@ -327,6 +327,7 @@ std::string FormatWindow(const WindowRecord& window) {
                        std::to_string(window.left) + "," + std::to_string(window.top) + "," +
                        std::to_string(window.right) + "," + std::to_string(window.bottom) + "\t" +
                        EscapeDesktopText(window.title) + "\n";
+    text += "class\t" + std::to_string(window.background) + "\n";
     for (const ControlRecord& control : window.controls) {
         text += "control\t" + std::to_string(control.id) + "\t" + control.kind + "\t" +
                 std::string(Flag(control.enabled, "enabled", "disabled")) + "\t" +
@@ -369,6 +370,8 @@ std::optional<WindowRecord> ParseWindow(uintptr_t number, std::string_view text)
                 window.bottom = ParseNumber<int>(bounds[3]);
             }
             window.title = UnescapeDesktopText(fields[7]);
+        } else if (fields[0] == "class" && fields.size() == 2) {
+            window.background = ParseNumber<intptr_t>(fields[1]);
         } else if (fields[0] == "control" && fields.size() == 9) {
             ControlRecord control;
             control.id = ParseNumber<int>(fields[1]);

@@ -102,7 +102,8 @@ struct WindowRecord {
     uintptr_t number = 0;
     uint32_t session = 0;
     pid_t pid = 0;
-    std::string className;  // the template's CLASS, or "#32770" for the dialog manager's own
+    std::string className;    // the template's CLASS, or "#32770" for the dialog manager's own
+    intptr_t background = 0;  // the registered class's background brush value
     int templateId = 0;
     bool visible = false;
     int left = 0, top = 0, right = 0, bottom = 0;

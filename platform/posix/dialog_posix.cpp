@@ -49,10 +49,16 @@ struct LiveControl {
     int selection = -1;
 };
 
+struct RegisteredClass {
+    DialogProcedure* procedure;
+    intptr_t background;
+};
+
 struct LiveWindow {
     const DialogTemplate* source = nullptr;
     DialogProcedure* procedure = nullptr;
     bool classProcedure = false;  // the registered class's window procedure
+    intptr_t background = 0;      // the registered class's background brush value
     posix::MessageLoop* loop = nullptr;
     std::string title;
     bool visible = false;
@@ -61,6 +67,9 @@ struct LiveWindow {
     std::vector<LiveControl> controls;
     std::vector<posix::MenuItemRecord> menu;
     bool destroying = false;
+    // Listed on the machine only once WM_INITDIALOG has returned, as Windows shows a dialog no
+    // sooner: nobody outside sees the template's texts before the procedure set its own.
+    bool initialised = false;
 };
 
 std::string Lower(std::string_view text) {
@@ -147,9 +156,11 @@ class ProcessDesktop {
         return desktop;
     }
 
-    bool RegisterClass(const std::string& name, DialogProcedure& procedure) {
+    bool RegisterClass(const DialogClass& dialogClass, DialogProcedure& procedure) {
         std::lock_guard lock(mutex_);
-        return classes_.emplace(Lower(name), &procedure).second;
+        return classes_
+            .emplace(Lower(dialogClass.name), RegisteredClass{&procedure, dialogClass.background})
+            .second;
     }
 
     WindowHandle Create(int templateId, DialogProcedure& procedure) {
@@ -171,7 +182,8 @@ class ProcessDesktop {
             if (registered == classes_.end()) {
                 return nullptr;  // as CreateDialogParamW with a class nobody registered
             }
-            window.procedure = registered->second;
+            window.procedure = registered->second.procedure;
+            window.background = registered->second.background;
             window.classProcedure = true;
         }
         window.title = source->second.caption;
@@ -198,7 +210,6 @@ class ProcessDesktop {
         {
             std::lock_guard lock(mutex_);
             windows_[number] = std::move(window);
-            Publish(number);
         }
         const intptr_t focusDefault = Dispatch(number, kWmInitDialog, 0, 0);
         std::lock_guard lock(mutex_);
@@ -214,8 +225,9 @@ class ProcessDesktop {
                     break;
                 }
             }
-            Publish(number);
         }
+        created->second.initialised = true;
+        Publish(number);
         return WindowFromNumber(number);
     }
 
@@ -331,12 +343,16 @@ class ProcessDesktop {
 
     void Publish(uintptr_t number) {
         const LiveWindow& window = windows_.at(number);
+        if (!window.initialised) {
+            return;
+        }
         posix::WindowRecord record;
         record.number = number;
         record.session = CurrentSessionId();
         record.pid = ::getpid();
         record.className =
             window.source->className.empty() ? kDialogManagerClass : window.source->className;
+        record.background = window.background;
         record.templateId = window.source->id;
         record.visible = window.visible;
         record.left = window.bounds.left;
@@ -396,7 +412,7 @@ class ProcessDesktop {
     void Handle(const posix::DesktopRequest& request);
 
     std::mutex mutex_;
-    std::map<std::string, DialogProcedure*> classes_;
+    std::map<std::string, RegisteredClass> classes_;
     std::map<uintptr_t, LiveWindow> windows_;
     posix::UniqueFd endpoint_;
 };
@@ -487,8 +503,7 @@ bool posix::SetTrackedMenu(uintptr_t window, std::vector<MenuItemRecord> items) 
 }
 
 bool RegisterDialogClass(const DialogClass& dialogClass, DialogProcedure& procedure) {
-    return !dialogClass.name.empty() &&
-           ProcessDesktop::Get().RegisterClass(dialogClass.name, procedure);
+    return !dialogClass.name.empty() && ProcessDesktop::Get().RegisterClass(dialogClass, procedure);
 }
 
 void InitCommonControls() {}

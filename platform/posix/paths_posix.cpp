@@ -27,7 +27,7 @@ std::string OwnExecutablePath() {
 }
 
 std::string SystemFolder() {
-    return posix::MachinePath("system32");
+    return posix::MachinePath("system");
 }
 
 bool FileExists(std::string_view path) {

@@ -9,6 +9,7 @@
 #include "machine_posix.h"
 #include "machine_sessions_posix.h"
 #include "process_table_posix.h"
+#include "tv/platform/paths.h"
 #include "tv/platform/session_self.h"
 
 extern char** environ;
@@ -98,7 +99,7 @@ std::optional<uint32_t> RunSystemTool(std::string_view tool, const std::vector<s
     }
     std::vector<std::string> argv{std::string(tool)};
     argv.insert(argv.end(), args.begin(), args.end());
-    return SpawnAndWait(posix::MachinePath("system/" + std::string(tool)), argv);
+    return SpawnAndWait(JoinPath(SystemFolder(), tool), argv);
 }
 
 }  // namespace tv::platform

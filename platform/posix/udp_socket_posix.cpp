@@ -11,10 +11,14 @@
 #include <cerrno>
 
 #include "tv/platform/loopback.h"
+#include "tv/platform/wait.h"
 #include "unique_fd.h"
 
 namespace tv::platform {
 namespace {
+
+// WSAVERNOTSUPPORTED: a version Windows Sockets do not have.
+constexpr uint32_t kVersionNotSupported = 10092;
 
 // Live SocketsStartup objects of the process: without one there are no sockets, as on Windows.
 std::atomic<int> g_startups{0};
@@ -35,10 +39,15 @@ sockaddr_in ToSockaddr(const UdpEndpoint& endpoint) {
 
 }  // namespace
 
-SocketsStartup::SocketsStartup(uint8_t major, uint8_t) : started_(major >= 1) {
+SocketsStartup::SocketsStartup(uint8_t major, uint8_t)
+    : started_(major >= 1), error_(major >= 1 ? 0 : kVersionNotSupported) {
     if (started_) {
         ++g_startups;
     }
+}
+
+uint32_t LastSocketError() {
+    return uint32_t(errno);
 }
 
 SocketsStartup::~SocketsStartup() {
@@ -104,7 +113,9 @@ WaitResult UdpSocket::WaitReadable(uint32_t timeoutMs) {
     for (;;) {
         pollfd fds[2] = {{state_->wake.get(), POLLIN, 0}, {state_->socket.get(), POLLIN, 0}};
         const uint64_t now = NowMs();
-        const int remaining = now >= deadline ? 0 : int(deadline - now);
+        const int remaining = timeoutMs == kWaitForever ? -1
+                              : now >= deadline         ? 0
+                                                        : int(deadline - now);
         const int ready = ::poll(fds, 2, remaining);
         if (ready < 0 && errno == EINTR) {
             continue;

@@ -84,7 +84,7 @@ bool RegisterDialogClass(const DialogClass& dialogClass, DialogProcedure& proced
                          ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
     }
     description.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    description.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_MENU + 1);
+    description.hbrBackground = reinterpret_cast<HBRUSH>(dialogClass.background);
     description.lpszClassName = name.c_str();
     const ATOM atom = ::RegisterClassExW(&description);
     if (atom == 0) {

@@ -21,7 +21,12 @@ sockaddr_in ToSockaddr(const UdpEndpoint& endpoint) {
 
 SocketsStartup::SocketsStartup(uint8_t major, uint8_t minor) {
     WSADATA data{};
-    started_ = ::WSAStartup(MAKEWORD(major, minor), &data) == 0;
+    error_ = uint32_t(::WSAStartup(MAKEWORD(major, minor), &data));
+    started_ = error_ == 0;
+}
+
+uint32_t LastSocketError() {
+    return uint32_t(::WSAGetLastError());
 }
 
 SocketsStartup::~SocketsStartup() {

@@ -40,7 +40,7 @@ TEST(PathsTest, SystemFolderHoldsTheSystemTools) {
     const std::string system = SystemFolder();
     ASSERT_FALSE(system.empty());
     if (contract::SimulatedMachine()) {
-        EXPECT_EQ(system, std::string(std::getenv("TV_MACHINE")) + "/system32");
+        EXPECT_EQ(system, std::string(std::getenv("TV_MACHINE")) + "/system");
     } else {
         EXPECT_TRUE(FileExists(JoinPath(system, "kernel32.dll"))) << system;
     }

@@ -27,8 +27,10 @@ control() {
     tvm desktop controls "$n" | grep "^$1$tab" | cut -f2-
 }
 
+# The dialog is listed once its WM_INITDIALOG has returned: its own title and list at once.
 pid="$(tvm run 1 "$dialog")"
 n="$(tvm desktop wait-window --session 1 --class tvtestdialog --timeout 20000 | cut -f1)"
+[ "$(tvm desktop items "$n" 1003 | wc -l)" = 3 ] || fail "list before WM_INITDIALOG ended"
 window="$(tvm desktop windows --session 1)"
 [ "$window" = "$n${tab}1${tab}$pid${tab}TvTestDialog${tab}101${tab}visible${tab}0,0,285,174${tab}テスト \"dialog\"" ] ||
     fail "window record: $window"

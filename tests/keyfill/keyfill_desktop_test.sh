@@ -51,6 +51,7 @@ eventually '[ "$(visible)" = hidden ]'
 window="$(tvm desktop windows --session 1)"
 [ "$(echo "$window" | cut -f4-6,8)" = "TVKeyfill${tab}103${tab}hidden${tab}Keyfill Panel" ] ||
     fail "window: $window"
+[ "$(tvm desktop class "$n")" = "TVKeyfill${tab}background=5" ] || fail "class: $(tvm desktop class "$n")"
 [ "$(tvm desktop items "$n" 1004 | cut -f3 | tr '\n' ' ')" = \
     "Data1 Data2 Data3 Data4 Data5 Data6 Data7 Data8 " ] || fail "entries: $(tvm desktop items "$n" 1004)"
 [ "$(control 1004 | cut -f6)" = 0 ] || fail "first entry not selected: $(control 1004)"

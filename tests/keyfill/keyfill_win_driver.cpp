@@ -1,8 +1,7 @@
 // Drives the Windows build of keyfill under Wine: the panel from the outside (as a second
 // program would, by window class and control ids), and the typing engine's keyboard into EDIT
 // controls of its own. Prints one line per failed check and "DONE" at the end; exit code 0 when
-// all held (the script reads the output: Wine's explorer, which runs it on a virtual desktop,
-// does not pass exit codes on).
+// all held.
 // usage: keyfill_win_driver panel KEYFILL_EXE SHOT_BMP | keyfill_win_driver type
 
 #include <windows.h>

@@ -33,6 +33,8 @@ open_dialog() {
     pid="$(tvm run 1 "$product/logsetup" "$@")"
     n="$(tvm desktop wait-window --session 1 --class TOLVANE2LOGSETUP --timeout 20000 | cut -f1)"
     [ -n "$n" ] || fail "no dialog"
+    [ "$(tvm desktop class "$n")" = "TOLVANE2LOGSETUP${tab}background=5" ] ||
+        fail "class: $(tvm desktop class "$n")"
 }
 # Presses the button, expects a box with ICON, CAPTION and TEXT owned by the dialog, answers it.
 press_expecting_box() {

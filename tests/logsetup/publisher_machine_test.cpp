@@ -62,11 +62,15 @@ bool TemporaryFolderIsEmpty() {
     return fs::is_empty(Machine("temp"), ec) || !fs::exists(Machine("temp"));
 }
 
+std::string SystemTool(const std::string& tool) {
+    return platform::JoinPath(platform::SystemFolder(), tool);
+}
+
 // A system tool that reports a failure.
 void BreakTool(const std::string& tool) {
-    fs::remove(Machine("system/" + tool));
-    WriteFile(Machine("system/" + tool), "#!/bin/sh\nexit 5\n");
-    fs::permissions(Machine("system/" + tool), fs::perms::owner_all);
+    fs::remove(SystemTool(tool));
+    WriteFile(SystemTool(tool), "#!/bin/sh\nexit 5\n");
+    fs::permissions(SystemTool(tool), fs::perms::owner_all);
 }
 
 class PublisherTest : public testing::Test {
@@ -77,8 +81,8 @@ class PublisherTest : public testing::Test {
 
     void SetUp() override {
         for (const char* tool : {"icacls.exe", "wevtutil.exe"}) {
-            fs::remove(Machine(std::string("system/") + tool));
-            fs::create_symlink(TV_TVMACHINE, Machine(std::string("system/") + tool));
+            fs::remove(SystemTool(tool));
+            fs::create_symlink(TV_TVMACHINE, SystemTool(tool));
         }
         fs::remove_all(Machine("registry/HKLM/software/microsoft/windows/currentversion/winevt"));
         fs::remove(Machine("toolruns"));

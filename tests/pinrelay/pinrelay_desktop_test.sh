@@ -40,6 +40,8 @@ start() {
     pid="$(tvm run "$1" "$folder/pinrelay")"
     n="$(tvm desktop wait-window --session "$1" --class PinRelay --timeout 20000 | cut -f1)"
     [ -n "$n" ] || fail "no PinRelay window in session $1"
+    [ "$(tvm desktop class "$n")" = "PinRelay${tab}background=5" ] ||
+        fail "class: $(tvm desktop class "$n")"
 }
 # Esc ends the program with 0.
 stop() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "tv/platform/clock.h"
+#include "tv/platform/paths.h"
 #include "tv/platform/session_self.h"
 
 namespace tv::platform {
@@ -48,6 +49,13 @@ TEST(Processes, ChildIsListedInTheCallersSessionAndEndsFromOutside) {
 
 TEST(Processes, StartOfAMissingProgramFails) {
     EXPECT_FALSE(StartChildProcess("no-such-folder/no-such-program.exe"));
+}
+
+// The tools a program starts by name are the files of the system folder it reports.
+TEST(Processes, SystemToolsLieInTheSystemFolder) {
+    for (const char* tool : {"taskkill.exe", "icacls.exe", "wevtutil.exe"}) {
+        EXPECT_TRUE(FileExists(JoinPath(SystemFolder(), tool))) << SystemFolder() << " " << tool;
+    }
 }
 
 TEST(Processes, SystemToolMustBeABareNameOfTheSystemFolder) {

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The logon service as a process on a simulated machine (run by service_machine.sh as
 # LocalSystem): bindings of a console and a remote-desktop session, sessions that must not be
-# bound, the administrator query, the echo, records it refuses, and folder-watcher mode.
+# bound, the administrator query, the echo, records it refuses, a taken port, and folder-watcher
+# mode.
 set -eu
 tm() { "$TVMACHINE" "$@"; }
 fail() {
@@ -41,8 +42,24 @@ expect_answer() {
     got="$(stub system "$@")"
     [ "$got" = "$want" ] || fail "$* answered '$got', expected '$want'"
 }
+control() {
+    local out pid
+    out="$(mktemp "$TV_MACHINE/control.XXXX")"
+    pid="$(tm run --system --log "$out" 0 "$PRODUCT_FOLDER/tolvane2_service" "$@")"
+    tm wait "$pid" >/dev/null
+    cat "$out"
+}
+service_pid() { tm service status 'Tolvane2 Service' | head -1 | cut -f5; }
+# Installs the service (first call) or starts it; waits until the UDP server answers unless
+# given "no-udp".
 start_service() {
-    service="$(tm run --system 0 "$PRODUCT_FOLDER/tolvane2_service" $SERVICE_ARGS)"
+    if tm service status 'Tolvane2 Service' >/dev/null 2>&1; then
+        [ "$(control -start)" = "Tolvane2 service is run" ] || fail "the service did not start"
+    else
+        [ "$(control -install)" = "Tolvane2 service is installed
+Tolvane2 service is run" ] || fail "the service did not install"
+    fi
+    service="$(service_pid)"
     [ -n "${1:-}" ] && return 0
     for _ in $(seq 200); do
         [ "$(stub system raw 6869)" = "answer	2 bytes	6869" ] && return 0
@@ -116,6 +133,27 @@ new_signal="$(new_program_in TvSignal2.exe 2 "$old_signal")"
 [ -n "$new_signal" ] || fail "no new TvSignal2 in session 2"
 [ -z "$(program_in TvWarden2.exe 2)" ] || fail "a TvWarden2 was started in session 2"
 
+echo "== a record that comes before its session's LogonTime is bound on a later pass"
+clear_token 1
+stamp 1 40
+expect_answer "answer	pong" record 4711 2 "$alice" VONEL
+sleep 1
+stamp 1 0
+wait_log "session 1 bound" 2
+[ "$(value 1 TvTokenId)" = 4711 ] || fail "the later pass did not bind session 1"
+
+echo "== a record that no pass matches holds the next one back for all its passes"
+clear_token 1
+stamp 1 0
+expect_answer "answer	pong" record 1 1 "" VONEL
+expect_answer "answer	pong" record 4712 2 "$alice" VONEL
+sleep 0.5
+[ -z "$(value 1 TvTokenId)" ] || fail "the second record was bound before the first job's passes ended"
+wait_log "session 1 bound" 3
+[ "$(value 1 TvTokenId)" = 4712 ] || fail "the second record did not bind session 1"
+[ "$(grep -E "no session|session 1 bound" "$TV_MACHINE/logs/$service" | tail -2 | head -1)" = \
+    "findusersession: no session" ] || fail "the first job did not end before the second bound"
+
 echo "== stale LogonTime, another provider's tile, a disconnected session, an empty SID"
 clear_token 1
 stamp 1 30
@@ -129,7 +167,7 @@ tm reg set "$logonui\\UserTile" "$carol" "$class"
 stamp 3 0
 expect_answer "answer	pong" record 3 3 "$carol" VONEL
 expect_answer "answer	pong" record 4 4 "" VONEL
-wait_log "no session" 4
+wait_log "no session" 5
 for session in 1 2 3; do
     [ -z "$(value $session TvTokenId)" ] || fail "session $session was bound"
 done
@@ -141,16 +179,21 @@ tm reg set "$logonui\\UserTile7" "$alice" "$class"
 tm reg set "$logonui\\UserTileRemote7" "$alice" "$class"
 stamp 1 0
 expect_answer "answer	pong" record 61 6 "$alice" VONEL
-wait_log "session 1 bound" 2
+wait_log "session 1 bound" 4
 [ "$(value 1 TvTokenId)" = 61 ] || fail "session 1 was not bound on its UserTile7 value"
+# The job removes the old tiles after it has started the programs.
 for tiles in UserTile7 UserTileRemote7; do
+    for _ in $(seq 400); do
+        [ -z "$(tm reg get "$logonui\\$tiles" "$alice" 2>/dev/null || true)" ] && break
+        sleep 0.05
+    done
     [ -z "$(tm reg get "$logonui\\$tiles" "$alice" 2>/dev/null || true)" ] ||
         fail "alice's $tiles value was kept"
 done
 clear_token 1
 stamp 1 0
 expect_answer "answer	pong" record 62 6 "$alice" VONEL
-wait_log "no session" 5
+wait_log "no session" 6
 [ -z "$(value 1 TvTokenId)" ] || fail "session 1 was bound again without new tile values"
 rm "$TV_MACHINE/machine/windows_version"
 
@@ -180,22 +223,59 @@ sleep 0.5
 [ "$(grep -c "bound" "$TV_MACHINE/logs/$service")" = "$tile_before" ] || fail "a job ran"
 wait_log "sender is not LocalSystem" 2
 
-echo "== the service stops at once while a job waits"
+
+
+echo "== the stop ends the service while a job waits, and ends it cleanly"
 expect_answer "answer	pong" record 5 5 "" VONEL
-kill -TERM "$service"
+[ "$(control -stop)" = "Tolvane2 service is stopped" ] || fail "the service did not stop"
 [ "$(exit_code "$service")" = 0 ] || fail "the service did not end cleanly"
 
+echo "== a taken intake port: the service runs on, and the event log says why"
+holder="$(tm run --system --log "$TV_MACHINE/holder.log" 0 /usr/bin/python3 -c "
+import socket, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(('$TV_LOOPBACK', 57987))
+print('bound', flush=True)
+time.sleep(120)")"
+for _ in $(seq 400); do
+    grep -q bound "$TV_MACHINE/holder.log" 2>/dev/null && break
+    sleep 0.05
+done
+start_service no-udp
+for _ in $(seq 400); do
+    tm eventlog | grep -q "TvWarden	error	0	TvWarden | bind failed : 62" && break
+    sleep 0.05
+done
+tm eventlog | grep -q "TvWarden	error	0	TvWarden | bind failed : 62" || fail "no event of the taken port"
+[ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = RUNNING ] || fail "not running"
+[ -z "$(grep -v '^svc$' "$TV_MACHINE/logs/$service")" ] || fail "the console was not silent"
+[ "$(control -stop)" = "Tolvane2 service is stopped" ] || fail "the service did not stop"
+tm kill "$holder" >/dev/null
+
+echo "== safe mode with networking runs the UDP server"
+tm cleanboot 2
+start_service
+[ "$(control -stop)" = "Tolvane2 service is stopped" ] || fail "the service did not stop"
+
 echo "== folder-watcher mode (safe mode)"
-echo 1 >"$TV_MACHINE/machine/clean_boot"
+tm cleanboot 1
 printf 'hello' >"$PRODUCT_FOLDER/notification.txt"
 start_service no-udp
 wait_log "^hello$" 1
 [ ! -e "$PRODUCT_FOLDER/notification.txt" ] || fail "notification.txt was not deleted"
+clear_token 1
 stamp 1 0
 stub system notify 4242 6 "$alice" VONEL "$PRODUCT_FOLDER" >/dev/null
 wait_log "session 1 bound" 1
 [ "$(value 1 TvTokenId)" = 4242 ] || fail "the notification did not bind session 1"
 [ "$(stub system raw 6869)" = "no answer" ] || fail "the UDP server runs in safe mode"
-kill -TERM "$service"
+# A writer that needs 300 ms for its two pieces: the watcher reads after the notice's pause.
+clear_token 1
+stamp 1 0
+stub system notify-pieces 123456789012345 7 "$alice" VONEL "$PRODUCT_FOLDER" 300 >/dev/null
+wait_log "session 1 bound" 2
+[ "$(value 1 TvTokenId)" = 123456789012345 ] || fail "a file in pieces bound: $(value 1 TvTokenId)"
+[ "$(value 1 TvTokenSlotNo)" = 7 ] || fail "the slot of a file in pieces: $(value 1 TvTokenSlotNo)"
+[ "$(control -stop)" = "Tolvane2 service is stopped" ] || fail "the folder watcher did not stop"
 [ "$(exit_code "$service")" = 0 ] || fail "the folder watcher did not end cleanly"
 echo "PASS"

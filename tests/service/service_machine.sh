@@ -1,10 +1,10 @@
 #!/bin/bash
-# Runs a test command as LocalSystem on a fresh simulated machine with the logon service
-# running: alice (administrator) active in console session 1, bob active in remote-desktop
+# Runs a test command as LocalSystem on a fresh simulated machine with the logon service in its
+# folder (the command installs it): alice (administrator) active in console session 1, bob active in remote-desktop
 # session 2 (RDP-Tcp#3), carol in disconnected console session 3, nobody in session 4. A test
 # program stands in for TvWarden2 and TvSignal2 in the service's folder.
 # usage: service_machine.sh TVMACHINE SERVICE LOGONSTUB SLEEPER COMMAND...
-# The command gets TVMACHINE, LOGONSTUB, PRODUCT_FOLDER, TV_LOOPBACK and SERVICE_ARGS.
+# The command gets TVMACHINE, LOGONSTUB, PRODUCT_FOLDER, TV_LOOPBACK and TV_SERVICE_TIMINGS.
 set -eu
 TVMACHINE="$1"
 service="$2"
@@ -38,9 +38,10 @@ mkdir -p "$PRODUCT_FOLDER"
 cp "$service" "$PRODUCT_FOLDER/tolvane2_service"
 cp "$sleeper" "$PRODUCT_FOLDER/TvWarden2"
 cp "$sleeper" "$PRODUCT_FOLDER/TvSignal2"
-# A job gives up after 8 passes 250 ms apart instead of 100 passes 3.5 s apart.
-SERVICE_ARGS="-console --passes 8 --pass-pause-ms 250 --signal-pause-ms 200"
-export SERVICE_ARGS
+# A job gives up after 8 passes 250 ms apart instead of 100 passes 3.5 s apart; the watchdog
+# stays out of the way unless a test sets its own waits.
+TV_SERVICE_TIMINGS="${TV_SERVICE_TIMINGS:-passes=8,passpause=250,signalpause=200,first=3600000}"
+export TV_SERVICE_TIMINGS
 
 log="$TV_MACHINE/test.log"
 pid="$("$TVMACHINE" run --system --log "$log" 0 "$@")"

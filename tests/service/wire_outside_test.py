@@ -101,8 +101,9 @@ def malformed(rng):
 
 
 def main():
-    tm("run", "--system", "0", os.path.join(PRODUCT, "tolvane2_service"),
-       *os.environ["SERVICE_ARGS"].split())
+    installer = tm("run", "--system", "0", os.path.join(PRODUCT, "tolvane2_service"),
+                   "-install").strip()
+    tm("wait", installer)
     eventually(lambda: exchange(b"hi", 0.2) == b"hi", "the service does not answer")
     users = {line.split("\t")[0]: line.split("\t")[2] for line in tm("user", "list").splitlines()}
     now = str(int(time.time()))
@@ -133,7 +134,8 @@ def main():
 
     pid = service_pid()
     rng = random.Random(57987)
-    # The shell's main thread, the intake's owner, the intake and the one job thread.
+    # The dispatcher and its notice reader, the watchdog timer, the work item, the intake and
+    # the one job thread.
     fixed_threads = threads(pid)
     most_threads = fixed_threads
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as flood:
@@ -154,7 +156,7 @@ def main():
     most_threads = max(most_threads, threads(pid))
     if service_pid() != pid:
         fail("the service did not survive the flood")
-    if fixed_threads > 4 or most_threads > fixed_threads:
+    if fixed_threads > 6 or most_threads > fixed_threads:
         fail(f"the service ran {most_threads} threads, {fixed_threads} before the flood")
     eventually(lambda: exchange(b"still there?", 1.0) == b"still there?",
                "the service hangs after the flood")

@@ -13,6 +13,7 @@
 #include "service/logon_record.h"
 #include "service/notification_folder.h"
 #include "service/sock_server.h"
+#include "tv/platform/clock.h"
 #include "tv/platform/loopback.h"
 #include "tv/platform/udp_socket.h"
 
@@ -31,6 +32,9 @@ void PrintUsage() {
       Sends the bytes given in hexadecimal (nothing: an empty datagram), prints the answer.
   notify SERIAL SLOT SID DOMAIN FOLDER
       Writes the logon record as FOLDER/notification.txt in one step (write, then rename).
+  notify-pieces SERIAL SLOT SID DOMAIN FOLDER MS
+      Writes the logon record into FOLDER/notification.txt in two pieces, MS milliseconds
+      apart, as a slow writer would.
 The answer is printed as "answer<TAB>TEXT" when it is 4 printable characters, else as
 "answer<TAB>N bytes<TAB>HEX"; "no answer" after 5 seconds (exit code 1).
 )",
@@ -127,6 +131,25 @@ int WriteNotification(const std::vector<uint8_t>& record, const std::string& fol
     return 0;
 }
 
+int WriteNotificationInPieces(const std::vector<uint8_t>& record, const std::string& folder,
+                              uint32_t pauseMs) {
+    const std::filesystem::path target =
+        std::filesystem::path(folder) / std::string(tv::service::kNotificationFileName);
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    const size_t half = record.size() / 2;
+    out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(half));
+    out.flush();
+    tv::platform::SleepMs(pauseMs);
+    out.write(reinterpret_cast<const char*>(record.data() + half),
+              std::streamsize(record.size() - half));
+    out.flush();
+    if (!out) {
+        std::printf("cannot write %s\n", target.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +169,10 @@ int main(int argc, char** argv) {
     }
     if (verb == "notify" && argc == 7) {
         return WriteNotification(RecordBytes(argv + 2), argv[6]);
+    }
+    if (verb == "notify-pieces" && argc == 8) {
+        return WriteNotificationInPieces(RecordBytes(argv + 2), argv[6],
+                                         uint32_t(std::strtoul(argv[7], nullptr, 10)));
     }
     PrintUsage();
     return 2;

@@ -2,6 +2,7 @@
 
 #include "machine_posix.h"
 #include "machine_sessions_posix.h"
+#include "tv/platform/paths.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {
@@ -13,7 +14,7 @@ using platform::posix::WriteMachineFile;
 
 constexpr const char* kFolders[] = {
     "machine",         "settings", "registry/HKLM", "users",    "sessions", "processes", "exits",
-    "notices/service", "locks",    "mailslots",     "channels", "system",   "logs",      "temp"};
+    "notices/service", "locks",    "mailslots",     "channels", "logs",     "temp"};
 
 bool WriteDefaultSettings() {
     std::string_view text = DefaultSettingsText();
@@ -85,9 +86,12 @@ int CreateVerb(const Args& args) {
     if (ec) {
         return Fail("cannot find the tvmachine program: " + ec.message());
     }
+    // The system tools are tvmachine itself, in the folder the programs start them from.
+    const std::string systemFolder = platform::SystemFolder();
+    fs::create_directories(systemFolder, ec);
     for (const char* systemTool : {"taskkill.exe", "icacls.exe", "wevtutil.exe"}) {
         if (!ec) {
-            fs::create_symlink(tool, MachinePath(std::string("system/") + systemTool), ec);
+            fs::create_symlink(tool, platform::JoinPath(systemFolder, systemTool), ec);
         }
     }
     platform::posix::SessionRecord services;

@@ -308,6 +308,19 @@ int ControlsVerb(const DesktopArgs& args) {
     return 0;
 }
 
+int ClassVerb(const DesktopArgs& args) {
+    if (args.words.size() != 1) {
+        return Usage();
+    }
+    auto window = WindowArg(args.words[0]);
+    if (!window) {
+        return 1;
+    }
+    std::printf("%s\tbackground=%lld\n", Quoted(window->className).c_str(),
+                static_cast<long long>(window->background));
+    return 0;
+}
+
 int ItemsVerb(const DesktopArgs& args) {
     if (args.words.size() != 2) {
         return Usage();
@@ -548,6 +561,7 @@ int DesktopVerb(const Args& args) {
         {"windows", WindowsVerb},
         {"wait-window", WaitWindowVerb},
         {"controls", ControlsVerb},
+        {"class", ClassVerb},
         {"items", ItemsVerb},
         {"set-text", SetTextVerb},
         {"select", SelectVerb},
@@ -587,7 +601,10 @@ void PrintDesktopUsage(std::FILE* out) {
       dialog manager's own), template id, visible|hidden, bounds in pixels
       (left,top,right,bottom), title.
   desktop wait-window [--session S] [--class NAME] [--timeout MS]
-      Waits (default 10000 ms) for such a window and prints it as `windows` does.
+      Waits (default 10000 ms) for such a window and prints it as `windows` does. A dialog is
+      listed once its WM_INITDIALOG has returned.
+  desktop class WINDOW
+      Its window class and the class's background brush value (background=N; 0 for none).
   desktop controls WINDOW
       Its controls in template order: id, kind (text, icon, edit, button, defbutton, checkbox,
       groupbox, listbox, combobox, or the class of another CONTROL), enabled|disabled,

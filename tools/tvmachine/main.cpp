@@ -76,7 +76,9 @@ int main(int argc, char** argv) {
         {"icacls", Icacls},
         {"wevtutil", Wevtutil},
         {"desktop", DesktopVerb},
-        {"shellruns", ShellRunsVerb}};
+        {"shellruns", ShellRunsVerb},
+        {"service", ServiceVerb},
+        {"cleanboot", CleanBootVerb}};
     auto verb = verbs.find(argv[1]);
     if (verb == verbs.end()) {
         PrintUsage(stderr);

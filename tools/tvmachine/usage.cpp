@@ -74,6 +74,21 @@ create refuses a folder that holds no machine, and writes nothing into it.
       Prints the lock and log-off requests of the suite's programs, one per call: seconds
       since 1970, session, lock|logoff. A lock locks the session and a log-off logs its user
       off, each sending its session-change notice as `session lock|logoff` does.
+  service list
+      One line per installed service: name, state (STOPPED, START_PENDING, STOP_PENDING,
+      RUNNING, ...), checkpoint, Windows exit code, process id (0 when none). Services run as
+      LocalSystem in session 0 and get every session-change notice as the session-change
+      control.
+  service status NAME
+      The service's line as in `service list`, then "image", its image path.
+  service reports NAME
+      Every status report of the service, oldest first: state, checkpoint, exit code.
+  service start|stop NAME
+      Starts the service (waits until its dispatcher runs) or sends it the stop control (waits
+      until its handler has answered), as StartServiceW and ControlService do.
+  cleanboot [MODE]
+      Prints or sets how the machine was started, as GetSystemMetrics(SM_CLEANBOOT) reports it:
+      0 normal, 1 safe mode, 2 safe mode with networking.
   shellruns
       Prints the programs opened through the shell and the taskkill runs, one per call:
       seconds since 1970, session, then "open", program, parameters (a program that names a

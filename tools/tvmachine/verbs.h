@@ -23,6 +23,8 @@ int KillVerb(const Args& args);
 int WaitVerb(const Args& args);
 int EventlogVerb(const Args& args);
 int ActionsVerb(const Args& args);
+int ServiceVerb(const Args& args);
+int CleanBootVerb(const Args& args);
 int ShellRunsVerb(const Args& args);
 
 // The machine's taskkill.exe: the same program started under that name.

@@ -4,6 +4,9 @@
 
 #include "test_dialog.h"
 
+#include <chrono>
+#include <thread>
+
 #include "test_dialog_resources.h"
 #include "tv/platform/dialog.h"
 #include "tv/platform/keyboard_input.h"
@@ -31,6 +34,9 @@ class TestDialog : public DialogProcedure {
         }
         switch (message) {
             case kWmInitDialog:
+                // A slow start: a desktop that listed the dialog before this returns would show
+                // the template's title to the tests.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 SetWindowTitle(dialog, LoadResourceString(IDS_TEST_TITLE, 512).value_or("?"));
                 for (const char* entry : {"Gamma", "alpha", "Beta"}) {
                     ListAddText(dialog, IDC_TEST_LIST, entry);
@@ -132,7 +138,7 @@ class TestDialog : public DialogProcedure {
 int RunTestDialog() {
     static TestDialog procedure;
     InitCommonControls();
-    if (!RegisterDialogClass({"TvTestDialog", IDI_TEST, IDI_TEST}, procedure)) {
+    if (!RegisterDialogClass({"TvTestDialog", IDI_TEST, IDI_TEST, kMenuColourBrush}, procedure)) {
         return 3;
     }
     WindowHandle dialog = CreateModelessDialog(IDD_TEST_DIALOG, procedure);

@@ -57,13 +57,18 @@ class DialogProcedure {
                                               uintptr_t wParam, intptr_t lParam) = 0;
 };
 
+// Background brush value of the menu's system colour (COLOR_MENU, index 4, plus one).
+inline constexpr intptr_t kMenuColourBrush = 4 + 1;
+
 // The window class that a template names with CLASS, whose window procedure is the dialog's
-// procedure: class style 0, the dialog's window extra bytes (DLGWINDOWEXTRA), arrow cursor,
-// background brush value 5 (system colour 4 + 1), no menu.
+// procedure: class style 0, no class extra bytes, the dialog's window extra bytes
+// (DLGWINDOWEXTRA), arrow cursor, no menu; icons and background brush as the program gives them.
 struct DialogClass {
     std::string name;
     int icon = 0;       // resource id of the large icon, 0 for none
     int smallIcon = 0;  // resource id of the small icon, 0 for none
+    // The class's background brush value: a system colour index plus one, as WNDCLASSEXW takes it.
+    intptr_t background = 0;
 };
 
 // Registers the class with `procedure` (which must outlive its windows). False on failure.

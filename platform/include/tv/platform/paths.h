@@ -30,8 +30,9 @@ std::string OwnExecutablePath();
 std::string OwnExecutableFolder();
 std::string OwnIniPath();
 
-// The Windows system folder ("...\System32"; simulated machine: $TV_MACHINE/system32), where
-// system tools are started from by full path.
+// The Windows system folder ("...\System32"; simulated machine: $TV_MACHINE/system, where
+// `tvmachine create` puts its taskkill.exe, icacls.exe and wevtutil.exe), where system tools
+// are started from by full path.
 std::string SystemFolder();
 
 // True when the path names an existing file (not a folder).

@@ -17,10 +17,17 @@ class SocketsStartup {
     SocketsStartup& operator=(const SocketsStartup&) = delete;
 
     bool started() const { return started_; }
+    // WSAStartup's error code when it failed.
+    uint32_t error() const { return error_; }
 
   private:
     bool started_ = false;
+    uint32_t error_ = 0;
 };
+
+// The calling thread's last Windows Sockets error (WSAGetLastError; errno on the simulated
+// machine), e.g. why a socket could not be made or bound.
+uint32_t LastSocketError();
 
 // An IPv4 address and port, both in host byte order.
 struct UdpEndpoint {

@@ -1,0 +1,47 @@
+#include "tv/platform/folder_changes.h"
+
+#include <windows.h>
+
+#include "wide_text_win.h"
+
+namespace tv::platform {
+
+struct FolderChangeNotice::State {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    ~State() {
+        if (handle != INVALID_HANDLE_VALUE) {
+            ::FindCloseChangeNotification(handle);
+        }
+    }
+};
+
+FolderChangeNotice::FolderChangeNotice(std::unique_ptr<State> state) : state_(std::move(state)) {}
+FolderChangeNotice::~FolderChangeNotice() = default;
+
+std::unique_ptr<FolderChangeNotice> FolderChangeNotice::Watch(const std::string& folder) {
+    auto state = std::make_unique<State>();
+    const std::wstring wide = win::Wide(folder);
+    state->handle =
+        ::FindFirstChangeNotificationW(wide.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    if (state->handle == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    return std::unique_ptr<FolderChangeNotice>(new FolderChangeNotice(std::move(state)));
+}
+
+ChangeWait FolderChangeNotice::Wait(uint32_t timeoutMs) {
+    switch (::WaitForSingleObject(state_->handle, timeoutMs)) {
+        case WAIT_OBJECT_0:
+            return ChangeWait::Changed;
+        case WAIT_TIMEOUT:
+            return ChangeWait::TimedOut;
+        default:
+            return ChangeWait::Failed;
+    }
+}
+
+bool FolderChangeNotice::Next() {
+    return ::FindNextChangeNotification(state_->handle) != 0;
+}
+
+}  // namespace tv::platform

@@ -1,0 +1,219 @@
+#!/bin/bash
+# The installed service keeps the per-session programs in step with the sessions (run by
+# service_machine.sh, with the real TvSignal2, a responder standing in for TvWarden2 and a
+# watchdog that ticks every second): which sessions the watchdog probes, restarts of silent programs, what
+# a lock and an unlock do, the stop, and safe mode.
+set -eu
+tm() { "$TVMACHINE" "$@"; }
+fail() {
+    echo "FAIL: $*"
+    tm ps
+    tm service reports 'Tolvane2 Service' || true
+    echo "--- service log"
+    cat "$TV_MACHINE/logs/$(service_pid)" 2>/dev/null || true
+    exit 1
+}
+logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
+key() { echo "$logonui\\SessionData\\$1"; }
+value() { tm reg get "$(key "$1")" "$2" 2>/dev/null || true; }
+# Token values and a LogonTime OFFSET seconds from now (negative: in the past).
+bind() {
+    tm reg set "$(key "$1")" TvTokenId "10$1"
+    tm reg set "$(key "$1")" TvTokenSlotNo 1
+    tm reg set "$(key "$1")" LogonTime "$(($(date +%s) + $2))" --qword
+}
+control() {
+    local out pid
+    out="$(mktemp "$TV_MACHINE/control.XXXX")"
+    pid="$(tm run --system --log "$out" 0 "$PRODUCT_FOLDER/tolvane2_service" "$@")"
+    tm wait "$pid" >/dev/null
+    cat "$out"
+}
+service_pid() { tm service status 'Tolvane2 Service' 2>/dev/null | head -1 | cut -f5; }
+programs_in() { tm ps | awk -F'\t' -v s="$2" -v i="$1" '$2 == s && $3 == i { print $1 }'; }
+# Waits up to 30 s for a program of IMAGE in SESSION other than OLD; prints its pid.
+wait_program() {
+    for _ in $(seq 600); do
+        local pid
+        pid="$(programs_in "$1" "$2" | head -1)"
+        [ -n "$pid" ] && [ "$pid" != "${3:-}" ] && { echo "$pid"; return 0; }
+        sleep 0.05
+    done
+    fail "no $1 in session $2"
+}
+# Waits up to 30 s until the value is gone.
+wait_gone() {
+    for _ in $(seq 600); do
+        [ -z "$(value "$1" "$2")" ] && return 0
+        sleep 0.05
+    done
+    fail "$2 of session $1 is still there"
+}
+# Lets the watchdog tick a few times (each tick 1 s apart).
+ticks() { sleep "$1"; }
+# Waits up to 30 s until the responder on PORT answers the liveness probe.
+wait_answer() {
+    python3 - "$TV_LOOPBACK" "$1" <<'PY' || fail "nothing answers on port $1"
+import socket, sys, time
+deadline = time.time() + 30
+while time.time() < deadline:
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.settimeout(0.5)
+        s.sendto(b"ping", (sys.argv[1], int(sys.argv[2])))
+        try:
+            if s.recvfrom(16)[0] == b"pong":
+                sys.exit(0)
+        except OSError:
+            pass
+sys.exit(1)
+PY
+}
+
+cp "$RESPONDER" "$PRODUCT_FOLDER/TvWarden2"
+cp "$SIGNAL" "$PRODUCT_FOLDER/TvSignal2"
+tm user add dave --domain VONEL
+tm user add erin --domain VONEL
+tm session add 5 --console --user dave
+tm session add 6 --console --user erin
+
+echo "== the command line before the service is installed"
+usage="Command Line Parameters
+ -install  to install Tolvane2 service.
+ -remove   to remove Tolvane2 service."
+[ "$(control)" = "$usage" ] || fail "no switch: $(control)"
+[ "$(control install)" = "$usage" ] || fail "a word without prefix: $(control install)"
+for word in -installx - /svcx -stopp; do
+    [ -z "$(control "$word")" ] || fail "$word printed something"
+done
+[ "$(control -start)" = "Tolvane2 service is not installed" ] || fail "start before install"
+[ "$(control /Stop)" = "Tolvane2 service is not installed" ] || fail "stop before install"
+[ "$(control -remove)" = "Tolvane2 service was not removed" ] || fail "remove before install"
+# A user who is no administrator may not install.
+user_log="$TV_MACHINE/user.log"
+installer="$(tm run --log "$user_log" 5 "$PRODUCT_FOLDER/tolvane2_service" -install)"
+tm wait "$installer" >/dev/null
+[ "$(cat "$user_log")" = "Tolvane2 service failed to install " ] || fail "dave installed"
+[ -z "$(tm service list)" ] || fail "a service was registered for dave"
+# From a console the dispatcher cannot connect: the line, and the program ends with 0.
+svc_log="$TV_MACHINE/svc.log"
+svc="$(tm run --system --log "$svc_log" 0 "$PRODUCT_FOLDER/tolvane2_service" /SVC)"
+[ "$(tm wait "$svc" | cut -f2)" = 0 ] || fail "-svc from a console did not end with 0"
+[ "$(cat "$svc_log")" = svc ] || fail "-svc from a console printed: $(cat "$svc_log")"
+
+echo "== install: the service runs and the watchdog finds the silent sessions"
+bind 1 -11   # stamped 11 s ago: probed
+bind 2 -60   # remote desktop: TvSignal2 first, then TvWarden2
+bind 3 -60   # disconnected: passed over
+bind 5 -60
+tm reg del "$(key 5)" TvTokenSlotNo  # no TvTokenSlotNo: passed over
+bind 6 10    # stamped 10 s ahead: left alone
+lines="$(control -install)"
+[ "$lines" = "Tolvane2 service is installed
+Tolvane2 service is run" ] || fail "install printed: $lines"
+[ "$(control /INSTALL)" = "Tolvane2 service failed to install " ] || fail "a second install"
+[ "$(control -sTaRt)" = "Tolvane2 service is already running" ] || fail "start while running"
+wait_program TvWarden2.exe 1 >/dev/null
+wait_program TvSignal2.exe 2 >/dev/null
+wait_program TvWarden2.exe 2 >/dev/null
+# Once they answer, the watchdog leaves them alone.
+wait_answer 47591
+wait_answer 53779
+wait_answer 47592
+ticks 4
+warden1="$(programs_in TvWarden2.exe 1)"
+signal2="$(programs_in TvSignal2.exe 2)"
+warden2="$(programs_in TvWarden2.exe 2)"
+ticks 4
+for session in 3 5 6; do
+    [ -z "$(tm ps | awk -F'\t' -v s=$session '$2 == s')" ] || fail "session $session was probed"
+done
+[ "$(programs_in TvWarden2.exe 1)" = "$warden1" ] || fail "an answering TvWarden2 was restarted"
+[ "$(programs_in TvSignal2.exe 2)" = "$signal2" ] || fail "an answering TvSignal2 was restarted"
+[ "$(programs_in TvWarden2.exe 2)" = "$warden2" ] || fail "session 2's TvWarden2 was restarted"
+
+echo "== a killed TvWarden2 and a killed TvSignal2 are restarted"
+tm kill "$warden1" >/dev/null
+warden1="$(wait_program TvWarden2.exe 1 "$warden1")"
+tm kill "$signal2" >/dev/null
+signal2="$(wait_program TvSignal2.exe 2 "$signal2")"
+
+echo "== a lock ends TvWarden2 and clears the values; an unlock stamps"
+tm session lock 1 >/dev/null
+wait_gone 1 LogonTime
+[ -z "$(value 1 TvTokenId)$(value 1 TvTokenSlotNo)" ] || fail "the lock left token values"
+for _ in $(seq 600); do
+    [ -z "$(programs_in TvWarden2.exe 1)" ] && break
+    sleep 0.05
+done
+[ -z "$(programs_in TvWarden2.exe 1)" ] || fail "the lock left TvWarden2 running"
+before="$(date +%s)"
+tm session unlock 1 >/dev/null
+for _ in $(seq 600); do
+    [ -n "$(value 1 LogonTime)" ] && break
+    sleep 0.05
+done
+[ "$(value 1 LogonTime)" -ge "$before" ] || fail "the unlock did not stamp LogonTime"
+[ -z "$(value 1 TvTokenId)" ] || fail "the unlock wrote token values"
+# The values go in order and stop at the first that is missing.
+tm reg set "$(key 6)" TvTokenId 106
+tm reg del "$(key 6)" TvTokenId
+tm session lock 6 >/dev/null
+tm session lock 5 >/dev/null
+wait_gone 5 TvTokenId
+ticks 1
+[ -n "$(value 5 LogonTime)" ] || fail "session 5 lost LogonTime without TvTokenSlotNo"
+[ -n "$(value 6 TvTokenSlotNo)" ] || fail "session 6 lost TvTokenSlotNo without TvTokenId"
+[ -n "$(value 6 LogonTime)" ] || fail "session 6 lost LogonTime without TvTokenId"
+echo "== a disconnect of the remote-desktop session ends TvSignal2 too"
+tm session remote-disconnect 2 >/dev/null
+wait_gone 2 TvTokenId
+for _ in $(seq 600); do
+    [ -z "$(programs_in TvSignal2.exe 2)$(programs_in TvWarden2.exe 2)" ] && break
+    sleep 0.05
+done
+[ -z "$(programs_in TvSignal2.exe 2)$(programs_in TvWarden2.exe 2)" ] ||
+    fail "the disconnect left programs in session 2"
+
+echo "== the stop ends the machine's first TvWarden2, then the service is removed"
+bind 1 -60
+wait_program TvWarden2.exe 1 >/dev/null
+service="$(service_pid)"
+[ "$(control -stop)" = "Tolvane2 service is stopped" ] || fail "the service did not stop"
+[ -z "$(programs_in TvWarden2.exe 1)" ] || fail "the stop left TvWarden2 running"
+[ "$(tm wait "$service" | cut -f2)" = 0 ] || fail "the service did not end with 0"
+[ "$(control -stop)" = "Tolvane2 service is not running" ] || fail "stop while stopped"
+# One process's pending reports carry rising checkpoints across start and stop.
+tm service reports 'Tolvane2 Service' | awk -F'\t' '
+    $1 ~ /PENDING/ && $2 > 0 { if ($2 <= last) bad = 1; last = $2; n++ }
+    END { exit bad || n < 2 }' || fail "checkpoints: $(tm service reports 'Tolvane2 Service')"
+[ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2-4)" = "STOPPED	0	0" ] ||
+    fail "status after the stop: $(tm service status 'Tolvane2 Service')"
+[ "$(control -remove)" = "Tolvane2 service is removed" ] || fail "the service was not removed"
+[ -z "$(tm service list)" ] || fail "the removed service is still listed"
+
+echo "== safe mode: the folder watcher runs and the watchdog restarts nothing"
+tm cleanboot 1
+bind 1 -60
+lines="$(control -install)"
+[ "$lines" = "Tolvane2 service is installed
+Tolvane2 service is run" ] || fail "install in safe mode printed: $lines"
+ticks 3
+[ -z "$(programs_in TvWarden2.exe 1)" ] || fail "the watchdog restarted TvWarden2 in safe mode"
+# tvmachine drives the service through the same manager.
+tm service stop 'Tolvane2 Service'
+[ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = STOPPED ] || fail "tvmachine stop"
+[ "$(tm service stop 'Tolvane2 Service' 2>&1)" = "tvmachine: stop failed: error 1062" ] ||
+    fail "a stopped service took the stop control"
+tm service start 'Tolvane2 Service'
+for _ in $(seq 600); do
+    [ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = RUNNING ] && break
+    sleep 0.05
+done
+[ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = RUNNING ] || fail "tvmachine start"
+[ "$(tm service start 'Tolvane2 Service' 2>&1)" = "tvmachine: start failed: error 1056" ] ||
+    fail "a running service was started again"
+# Removing a running service stops it first.
+service="$(service_pid)"
+[ "$(control -remove)" = "Tolvane2 service is removed" ] || fail "the service was not removed"
+[ "$(tm wait "$service" | cut -f2)" = 0 ] || fail "the removed service did not end with 0"
+echo "PASS"
