@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "tv/platform/ansi_text.h"
+
 namespace tv::service {
 namespace {
 
@@ -33,7 +35,8 @@ class RecordReader {
         return int16_t(uint16_t(b[0] | b[1] << 8));
     }
 
-    // `length` bytes, cut at the first zero byte.
+    // `length` bytes, cut at the first zero byte; the component writes its texts in the ANSI
+    // code page.
     std::optional<std::string> Text(int32_t length) {
         if (length < 0) {
             return std::nullopt;
@@ -43,7 +46,8 @@ class RecordReader {
             return std::nullopt;
         }
         const auto* begin = reinterpret_cast<const char*>(*bytes);
-        return std::string(begin, std::find(begin, begin + length, '\0'));
+        return platform::AnsiToUtf8(
+            std::string_view(begin, std::find(begin, begin + length, '\0')));
     }
 
   private:

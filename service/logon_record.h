@@ -27,8 +27,9 @@ struct LogonRecord {
 
 // The record in `bytes` (tag included; at most kIntakeBufferBytes). Fields beyond the bytes
 // received read as zeros, as from the zero-filled receive buffer; each text ends at its length
-// or its first zero byte. Nothing when a length is negative, the serial number is longer than
-// kMaxSerialBytes, or a field would end beyond the first kIntakeBufferBytes bytes.
+// or its first zero byte and is taken from the ANSI code page. Nothing when a length is
+// negative, the serial number is longer than kMaxSerialBytes, or a field would end beyond the
+// first kIntakeBufferBytes bytes.
 std::optional<LogonRecord> ParseLogonRecord(std::span<const uint8_t> bytes);
 
 // The bytes of a record, as the logon component sends it.

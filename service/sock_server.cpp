@@ -5,6 +5,7 @@
 
 #include "service/intake_datagram.h"
 #include "service/service_base.h"
+#include "tv/platform/loopback.h"
 #include "tv/platform/sessions.h"
 #include "tv/platform/udp_port_owner.h"
 #include "tv/platform/wait.h"
@@ -31,7 +32,10 @@ int SockServer(WorkerRecord& worker, JobQueue& jobs) {
             continue;
         }
         const IntakeActions actions{
-            [&] { return platform::UdpPortOwnerIsLocalSystem(received.sender); },
+            [&] {
+                return platform::UdpPortOwnerIsLocalSystem(
+                    received.sender, {platform::LoopbackAddress(), kIntakePort});
+            },
             [](uint32_t session) { return platform::SessionUserIsAdministrator(session); },
             [&](LogonRecord record) { return jobs.Submit(SessionJobFrom(std::move(record))); },
         };

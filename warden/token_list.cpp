@@ -202,11 +202,13 @@ int InitTokenList(TokenList& list) {
             EventListenerOwner{
                 [&list] { return list.Refresh(); },
                 [&list](int entries) { return OnTokenDisconnect(list.decision_, list, entries); }});
+        // The reader may get a key event while the login waits for TvRemoteConnection: its
+        // refresh waits for the finished login and first list instead of listing no key.
+        OptionalMutexLock lock(list.rebuildMutex());
         if (list.remoteSession_->appLogin() != 1) {
             std::printf("appLogin error\n");
             return 0;
         }
-        OptionalMutexLock lock(list.rebuildMutex());
         list.RemoteEnumeration();
         return list.Count();
     }

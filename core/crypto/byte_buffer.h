@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 namespace tv {
 
@@ -18,6 +19,12 @@ class ByteBuffer {
     // made before the old ones are released, so assigning from the buffer's own bytes works
     // and a failed allocation leaves the old content in place. Returns false on that failure.
     bool assign(uint32_t n, const uint8_t* source);
+
+    // Exchanges the contents; nothing is copied, so nothing can fail and no copy is left.
+    void swap(ByteBuffer& other) noexcept {
+        std::swap(length_, other.length_);
+        std::swap(data_, other.data_);
+    }
 
     uint32_t length() const { return length_; }
     const uint8_t* data() const { return data_; }

@@ -93,12 +93,14 @@ int RemoteTokenSession::appLogin() {
                 ByteBuffer peerKey, derived;
                 if (peerKey.assign(uint32_t(answer->peerKey.size()), answer->peerKey.data()) &&
                     keyPair_->deriveSessionKey(peerKey, derived)) {
-                    Wipe(sessionKey_);
-                    sessionKey_.assign(derived.length(), derived.data());
-                    Wipe(derived);
+                    // The derived key moves in whole (a copy could fail after the login
+                    // looked done); the old key moves out and is wiped.
+                    std::lock_guard lock(loginMutex_);
+                    sessionKey_.swap(derived);
                     dwSessionID_ = answer->sessionId;
                     result = 1;
                 }
+                Wipe(derived);
             }
         }
     }
@@ -117,13 +119,18 @@ uint16_t RemoteTokenSession::sealRequest(std::unique_ptr<AesCbcCipher>& cipher, 
     if (!ivBuffer.assign(sizeof iv, iv) || !plain.assign(length, payload)) {
         return 0;
     }
-    auto made = std::make_unique<AesCbcCipher>(sessionKey_, ivBuffer);
+    std::unique_ptr<AesCbcCipher> made;
+    uint32_t sessionId = 0;
+    {
+        std::lock_guard lock(loginMutex_);
+        made = std::make_unique<AesCbcCipher>(sessionKey_, ivBuffer);
+        sessionId = dwSessionID_;
+    }
     if (!made->crypt(0, plain, cipherText) ||
         kSealedRequestHeader + cipherText.length() > kMaxSealedRequest) {
         return 0;
     }
-    sealed =
-        BuildSealedRequest(dwSessionID_, iv, std::span(cipherText.data(), cipherText.length()));
+    sealed = BuildSealedRequest(sessionId, iv, std::span(cipherText.data(), cipherText.length()));
     cipher = std::move(made);
     return uint16_t(sealed.size());
 }
@@ -142,10 +149,15 @@ int RemoteTokenSession::openReply(AesCbcCipher& cipher, std::span<const uint8_t>
     return cipher.crypt(1, cipherText, plaintext);
 }
 
+uint32_t RemoteTokenSession::sessionId() const {
+    std::lock_guard lock(loginMutex_);
+    return dwSessionID_;
+}
+
 RemoteTokenSession::Exchange RemoteTokenSession::exchange(const std::vector<uint8_t>& payload,
                                                           ByteBuffer& plaintext, bool statusOnly) {
     // Without a login there is no session key worth sealing with.
-    if (!pChannel_ || dwSessionID_ == 0) {
+    if (!pChannel_ || sessionId() == 0) {
         return Exchange::NotSent;
     }
     std::unique_ptr<AesCbcCipher> cipher;

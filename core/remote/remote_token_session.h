@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -61,7 +62,7 @@ class RemoteTokenSession {
     // 1 when the peer answered status 0.
     int release();
 
-    uint32_t sessionId() const { return dwSessionID_; }
+    uint32_t sessionId() const;
     const ByteBuffer& publicKey() const { return m_pubkey_; }
     RDTChannel* channel() { return pChannel_.get(); }
 
@@ -77,6 +78,9 @@ class RemoteTokenSession {
     std::unique_ptr<RDTChannel> pChannel_;
     std::unique_ptr<EccKeyPair> keyPair_;
     ByteBuffer m_pubkey_;
+    // The session id and key: appLogin sets them while TvWarden2's key-event reader may seal
+    // a command on its own thread.
+    mutable std::mutex loginMutex_;
     ByteBuffer sessionKey_;
     uint32_t dwSessionID_ = 0;
 };

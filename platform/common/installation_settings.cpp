@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "secret_wipe.h"
+
 namespace tv::platform {
 namespace {
 
@@ -23,9 +25,11 @@ std::optional<std::vector<uint8_t>> ParseSettingBytes(std::string_view text) {
     }
     std::vector<uint8_t> bytes(text.size() / 2);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        int hi = HexDigit(text[2 * i]);
-        int lo = HexDigit(text[2 * i + 1]);
+        const int hi = HexDigit(text[2 * i]);
+        const int lo = HexDigit(text[2 * i + 1]);
         if (hi < 0 || lo < 0) {
+            // The bytes made so far may be half a key.
+            secret::Wipe(bytes);
             return std::nullopt;
         }
         bytes[i] = uint8_t(hi << 4 | lo);
@@ -35,20 +39,25 @@ std::optional<std::vector<uint8_t>> ParseSettingBytes(std::string_view text) {
 
 std::optional<std::vector<uint8_t>> ReadSettingBytes(std::string_view name, size_t size) {
     auto text = ReadInstallationSetting(name);
-    if (!text || text->size() != 2 * size) {
+    if (!text) {
         return std::nullopt;
     }
-    return ParseSettingBytes(*text);
+    auto bytes = text->size() == 2 * size ? ParseSettingBytes(*text) : std::nullopt;
+    secret::Wipe(*text);
+    return bytes;
 }
 
 std::optional<uint32_t> ReadSettingNumber(std::string_view name) {
     auto text = ReadInstallationSetting(name);
-    if (!text || text->empty()) {
+    if (!text) {
         return std::nullopt;
     }
     uint32_t value = 0;
     auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size()) {
+    const bool whole = !text->empty() && error == std::errc() && end == text->data() + text->size();
+    // Numbers such as KeyAccessCode are secrets as well.
+    secret::Wipe(*text);
+    if (!whole) {
         return std::nullopt;
     }
     return value;

@@ -2,21 +2,29 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <string_view>
 
+#include "machine_posix.h"
 #include "machine_sessions_posix.h"
 #include "process_table_posix.h"
+#include "unique_fd.h"
 
 namespace tv::platform {
 namespace {
+
+// The check runs for every record and query a sender may flood the intake with, so it asks
+// the kernel for the one socket and reads /proc only where an answer can be.
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -26,52 +34,64 @@ using OwnedDir = std::unique_ptr<DIR, DirCloser>;
 std::optional<uint32_t> ParseDecimal(std::string_view text) {
     uint32_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) {
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
     }
     return value;
 }
 
-// The inode of the IPv4 UDP socket bound to `endpoint`: the exact address first, else one bound
-// to the wildcard address on that port (an unbound sender's source address is chosen by the
-// route, its socket shows 0.0.0.0).
-std::optional<std::string> SocketInode(const UdpEndpoint& endpoint) {
-    std::ifstream table("/proc/net/udp");
-    char exact[16];
-    char wildcard[16];
-    // The kernel prints the address as the network-order word in host order, the port in hex.
-    std::snprintf(exact, sizeof(exact), "%08X:%04X", unsigned(htonl(endpoint.address)),
-                  unsigned(endpoint.port));
-    std::snprintf(wildcard, sizeof(wildcard), "%08X:%04X", 0u, unsigned(endpoint.port));
-    std::optional<std::string> wildcardInode;
-    std::string line;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-              timeout >> inode)) {
-            continue;
-        }
-        if (local == exact) {
-            return inode;
-        }
-        if (local == wildcard && !wildcardInode) {
-            wildcardInode = inode;
-        }
+// The inode of the IPv4 UDP socket at `local`, looked up by the kernel as for a datagram from
+// `remote` (so a socket connected to `remote` is found too); 0 when there is none. One lookup,
+// where /proc/net/udp walks the whole hash table of the host.
+uint64_t SocketInode(const UdpEndpoint& local, const UdpEndpoint& remote) {
+    const posix::UniqueFd diag(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (!diag.valid()) {
+        return 0;
     }
-    return wildcardInode;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST;
+    ask.request.sdiag_family = AF_INET;
+    ask.request.sdiag_protocol = IPPROTO_UDP;
+    ask.request.idiag_states = ~0u;
+    // The lookup takes the source as "src" and the socket's own address as "dst".
+    ask.request.id.idiag_src[0] = htonl(remote.address);
+    ask.request.id.idiag_sport = htons(remote.port);
+    ask.request.id.idiag_dst[0] = htonl(local.address);
+    ask.request.id.idiag_dport = htons(local.port);
+    ask.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    ask.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(diag.get(), &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel),
+                 sizeof kernel) != ssize_t(sizeof ask)) {
+        return 0;
+    }
+    alignas(nlmsghdr) char answer[1024];
+    const ssize_t got = ::recv(diag.get(), answer, sizeof answer, 0);
+    const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
+    if (got < ssize_t(NLMSG_LENGTH(sizeof(inet_diag_msg))) || !NLMSG_OK(header, size_t(got)) ||
+        header->nlmsg_type != SOCK_DIAG_BY_FAMILY) {
+        return 0;
+    }
+    return static_cast<const inet_diag_msg*>(NLMSG_DATA(header))->idiag_inode;
 }
 
-bool ProcessHoldsSocket(const std::string& pid, const std::string& link) {
-    const std::string folder = "/proc/" + pid + "/fd";
+bool ProcessHoldsSocket(const char* pid, std::string_view link) {
+    const std::string folder = std::string("/proc/") + pid + "/fd/";
     OwnedDir fds(::opendir(folder.c_str()));
     if (!fds) {
         return false;
     }
+    std::string path = folder;
     char target[64];
     while (dirent* entry = ::readdir(fds.get())) {
-        const std::string path = folder + "/" + entry->d_name;
+        path.resize(folder.size());
+        path += entry->d_name;
         const ssize_t length = ::readlink(path.c_str(), target, sizeof(target));
         if (length > 0 && std::string_view(target, size_t(length)) == link) {
             return true;
@@ -80,53 +100,34 @@ bool ProcessHoldsSocket(const std::string& pid, const std::string& link) {
     return false;
 }
 
-std::optional<uint32_t> SocketOwner(const std::string& inode) {
-    const std::string link = "socket:[" + inode + "]";
-    OwnedDir processes(::opendir("/proc"));
-    if (!processes) {
-        return std::nullopt;
-    }
-    while (dirent* entry = ::readdir(processes.get())) {
-        auto pid = ParseDecimal(entry->d_name);
-        if (pid && ProcessHoldsSocket(entry->d_name, link)) {
-            return pid;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<uint32_t> ParentOf(uint32_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string content;
-    std::getline(stat, content);
-    // The command name may hold blanks and parentheses: the fields follow the last ')'.
-    const size_t close = content.rfind(')');
-    if (close == std::string::npos) {
-        return std::nullopt;
-    }
-    std::istringstream fields(content.substr(close + 1));
-    std::string state;
-    uint32_t parent = 0;
-    if (!(fields >> state >> parent)) {
-        return std::nullopt;
-    }
-    return parent;
-}
-
 }  // namespace
 
-bool UdpPortOwnerIsLocalSystem(const UdpEndpoint& endpoint) {
-    auto inode = SocketInode(endpoint);
-    if (!inode || *inode == "0") {
+bool UdpPortOwnerIsLocalSystem(const UdpEndpoint& sender, const UdpEndpoint& receiver) {
+    // An unconnected socket answers any source; a connected one only its peer.
+    uint64_t inode = SocketInode(sender, {});
+    if (inode == 0) {
+        inode = SocketInode(sender, receiver);
+    }
+    if (inode == 0) {
         return false;
     }
-    auto pid = SocketOwner(*inode);
-    while (pid && *pid > 1) {
-        auto record = posix::ReadProcessRecord(*pid);
-        if (record && posix::LivenessOf(*record) == posix::ProcessLiveness::Running) {
-            return record->account == posix::kSystemAccount;
+    // Only the machine's own processes can run as LocalSystem, so only their descriptors are
+    // searched: a flood from any other sender costs a few reads, not a walk through every
+    // process of the host. The table's names are read without its lock: each record is
+    // replaced in one step, and the holder's record is checked for a reused pid.
+    const std::string link = "socket:[" + std::to_string(inode) + "]";
+    OwnedDir table(::opendir(posix::MachinePath("processes").c_str()));
+    if (!table) {
+        return false;
+    }
+    while (dirent* entry = ::readdir(table.get())) {
+        const auto pid = ParseDecimal(entry->d_name);
+        if (!pid || !ProcessHoldsSocket(entry->d_name, link)) {
+            continue;
         }
-        pid = ParentOf(*pid);
+        const auto record = posix::ReadProcessRecord(*pid);
+        return record && posix::LivenessOf(*record) == posix::ProcessLiveness::Running &&
+               record->account == posix::kSystemAccount;
     }
     return false;
 }

@@ -2,34 +2,65 @@
 
 #include <windows.h>
 
+#include "../common/secret_wipe.h"
+
 namespace tv::platform {
 namespace {
 
-// Administrators write this key; users can only read it.
+// Administrators write this key; users can only read it. The 32-bit programs (keyfill,
+// logsetup) read the 64-bit view too, where the installer writes, not WOW6432Node.
 constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\Vonel\\tolvane2\\Settings";
 constexpr DWORD kMaxSettingChars = 512;
+
+class SettingsKey {
+  public:
+    SettingsKey() {
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY,
+                            &key_) != ERROR_SUCCESS) {
+            key_ = nullptr;
+        }
+    }
+    ~SettingsKey() {
+        if (key_ != nullptr) {
+            ::RegCloseKey(key_);
+        }
+    }
+    SettingsKey(const SettingsKey&) = delete;
+    SettingsKey& operator=(const SettingsKey&) = delete;
+
+    HKEY get() const { return key_; }
+
+  private:
+    HKEY key_ = nullptr;
+};
 
 }  // namespace
 
 std::optional<std::string> ReadInstallationSetting(std::string_view name) {
-    std::wstring wideName(name.begin(), name.end());
+    const SettingsKey key;
+    if (key.get() == nullptr) {
+        return std::nullopt;
+    }
+    const std::wstring wideName(name.begin(), name.end());
     wchar_t value[kMaxSettingChars] = {};
     DWORD bytes = sizeof(value) - sizeof(wchar_t);
-    LSTATUS status = ::RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, wideName.c_str(),
-                                    RRF_RT_REG_SZ, nullptr, value, &bytes);
-    if (status != ERROR_SUCCESS) {
-        return std::nullopt;
+    const LSTATUS status =
+        ::RegGetValueW(key.get(), nullptr, wideName.c_str(), RRF_RT_REG_SZ, nullptr, value, &bytes);
+    std::optional<std::string> text;
+    if (status == ERROR_SUCCESS) {
+        // Sized once, so no growing copy of the value is left behind.
+        const size_t length = wcsnlen(value, kMaxSettingChars);
+        text.emplace(length, '\0');
+        for (size_t i = 0; i < length && text; ++i) {
+            if (value[i] > 0x7F) {
+                secret::Wipe(*text);
+                text.reset();
+            } else {
+                (*text)[i] = char(value[i]);
+            }
+        }
     }
-    std::string text;
-    bool ascii = true;
-    for (const wchar_t* p = value; *p != L'\0'; ++p) {
-        ascii = ascii && *p <= 0x7F;
-        text.push_back(char(*p));
-    }
-    ::SecureZeroMemory(value, sizeof(value));
-    if (!ascii) {
-        return std::nullopt;
-    }
+    secret::Wipe(value, sizeof(value));
     return text;
 }
 

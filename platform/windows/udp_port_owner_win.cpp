@@ -64,8 +64,9 @@ bool TokenUserIsLocalSystem(HANDLE token) {
 
 }  // namespace
 
-bool UdpPortOwnerIsLocalSystem(const UdpEndpoint& endpoint) {
-    auto pid = SocketOwner(endpoint);
+// The UDP table names each socket's owner by its local endpoint alone.
+bool UdpPortOwnerIsLocalSystem(const UdpEndpoint& sender, const UdpEndpoint&) {
+    auto pid = SocketOwner(sender);
     if (!pid) {
         return false;
     }

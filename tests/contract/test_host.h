@@ -37,6 +37,15 @@ bool CreateTestKey(const std::string& path);
 // Deletes the key and everything under it.
 void DeleteTestKey(const std::string& path);
 
+// Where the installer writes a setting on Windows: the registry view of 64-bit programs, or
+// that of 32-bit programs (WOW6432Node). The simulated machine has one view.
+enum class RegistryView { Programs64, Programs32 };
+
+// Writes an installation setting as the installer would (Windows: a REG_SZ value of
+// HKLM\SOFTWARE\Vonel\tolvane2\Settings in that view; simulated machine: its settings).
+bool WriteTestSetting(const std::string& name, const std::string& value,
+                      RegistryView view = RegistryView::Programs64);
+
 // A folder for this process's test files; exists until the process ends.
 std::string TestFolder();
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "test_host.h"
 #include "tv/platform/paths.h"
@@ -56,6 +57,15 @@ bool CreateTestKey(const std::string& path) {
 void DeleteTestKey(const std::string& path) {
     std::error_code ec;
     std::filesystem::remove_all(KeyFolder(path), ec);
+}
+
+bool WriteTestSetting(const std::string& name, const std::string& value, RegistryView) {
+    const std::string folder = std::string(std::getenv("TV_MACHINE")) + "/settings";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::ofstream file(folder + "/" + name, std::ios::binary | std::ios::trunc);
+    file << value;
+    return bool(file.flush());
 }
 
 std::string TestFolder() {

@@ -50,6 +50,22 @@ void DeleteTestKey(const std::string& path) {
     ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(path).c_str());
 }
 
+bool WriteTestSetting(const std::string& name, const std::string& value, RegistryView view) {
+    const REGSAM bits = view == RegistryView::Programs32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Vonel\\tolvane2\\Settings", 0, nullptr, 0,
+                          KEY_SET_VALUE | bits, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    const std::wstring text = Wide(value);
+    const bool written =
+        ::RegSetValueExW(key, Wide(name).c_str(), 0, REG_SZ,
+                         reinterpret_cast<const BYTE*>(text.c_str()),
+                         DWORD((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    ::RegCloseKey(key);
+    return written;
+}
+
 std::string TestFolder() {
     wchar_t temp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, temp);

@@ -33,10 +33,14 @@ def record(serial, slot, sid, domain, tag=b"ping"):
             struct.pack("<i", len(sid)) + sid + struct.pack("<i", len(domain)) + domain)
 
 
-def exchange(datagram, wait=5.0):
+def exchange(datagram, wait=5.0, connected=False):
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
         s.settimeout(wait)
-        s.sendto(datagram, ADDRESS)
+        if connected:
+            s.connect(ADDRESS)
+            s.send(datagram)
+        else:
+            s.sendto(datagram, ADDRESS)
         try:
             return s.recv(4096)
         except socket.timeout:
@@ -124,6 +128,9 @@ def main():
         fail("req5 for alice is not admn")
     if exchange(b"req5" + struct.pack("<I", 2)) != b"user":
         fail("req5 for bob is not user")
+    # A socket connected to the intake is found as its sender as well.
+    if exchange(b"req5" + struct.pack("<I", 1), connected=True) != b"admn":
+        fail("req5 from a connected socket is not answered")
 
     pid = service_pid()
     rng = random.Random(57987)

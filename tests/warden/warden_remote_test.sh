@@ -1,12 +1,14 @@
 #!/bin/sh
 # TvWarden2 in a remote-desktop session with the client-side peer: TvSignal2 started when it
 # does not answer, the first check after the first poll, a key event from the mailslot acting
-# at once, a silent peer making the first poll act.
-# usage: warden_remote_test.sh TVMACHINE WARDEN CLIENTPEER SENDER
+# at once, a key event during the first login waiting for the exchange mutex, a silent peer
+# making the first poll act.
+# usage: warden_remote_test.sh TVMACHINE WARDEN CLIENTPEER SENDER MUTEX_HOLDER
 TVMACHINE="$1"
 WARDEN="$2"
 CLIENTPEER="$3"
 SENDER="$4"
+MUTEX_HOLDER="$5"
 . "$(dirname "$0")/warden_test_lib.sh"
 mailslot="$TV_MACHINE/mailslots/2/tvwarden2_vonel/000000002"
 send_event() { TV_SESSION=2 "$SENDER" "$@"; }
@@ -67,6 +69,26 @@ tvm client unplug 2 2147483647
 [ "$(records)" = 1 ] || fail "poll: one record expected"
 reset_machine_logs
 tvm session unlock 2 >/dev/null
+
+# Another program of the session holds TvRemoteConnection while TvWarden2's first login waits
+# for it, and a key event comes meanwhile: the reader's refresh waits for the finished login
+# and finds the key plugged (no lock, no record).
+bind_session 2 777 1
+held="$TV_MACHINE/held"
+TV_SESSION=2 "$MUTEX_HOLDER" TvRemoteConnection 2500 "$held" &
+holder=$!
+background_pids="$background_pids $holder"
+wait_until "[ -e '$held' ]"
+pid="$(TV_WARDEN_TIMINGS="first=60000,next=60000,probe=100,attempts=1,openpause=10,exchange=2000" \
+    start_warden 2)"
+wait_until "[ -e '$mailslot' ]"
+send_event connected
+wait "$holder"
+wait_until "grep -qx 'thread exiting..' '$TV_MACHINE/logs/$pid'"
+[ -z "$(actions)" ] || fail "a key event during the first login acted: $(actions)"
+[ "$(records)" = 0 ] || fail "a key event during the first login wrote a record: $(tvm eventlog)"
+running "$pid" || fail "a key event during the first login ended the watcher"
+tvm kill "$pid" >/dev/null
 tvm client end 2 || true
 wait
 

@@ -13,7 +13,9 @@ namespace tv::platform {
 // users cannot write. Nothing read here is ever printed or logged.
 //
 // Text form: byte strings as hexadecimal bytes in wire order ("00a1ff..."), numbers in
-// decimal, other texts as they stand.
+// decimal, other texts as they stand. What the readers hold themselves is wiped before it is
+// freed, on every path; the caller wipes the text or bytes it gets. Windows reads the 64-bit
+// registry view, also in the 32-bit programs.
 std::optional<std::string> ReadInstallationSetting(std::string_view name);
 
 // A byte string setting of exactly `size` bytes; missing or malformed gives nothing.

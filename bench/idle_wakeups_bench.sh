@@ -1,0 +1,79 @@
+#!/bin/sh
+# Wake-ups of idle programs on a simulated machine: the logon service (intake in the
+# foreground), a console TvWarden2 and a remote-desktop TvWarden2, each with its key plugged
+# and nothing happening. Counts the context switches (voluntary and not) of every thread of
+# each program over a quiet period and prints them beside the wake-ups that the programs' own
+# timers account for.
+# usage: bench/idle_wakeups_bench.sh [BUILD_DIR [SECONDS]]   (default build/bench, 30 s)
+set -eu
+build="${1:-build/bench}"
+seconds="${2:-30}"
+tool="$build/tools/tvmachine/tvmachine"
+service="$build/service/tolvane2_service"
+warden="$build/warden/TvWarden2"
+peer="$build/tools/clientpeer/clientpeer"
+. "$(dirname "$0")/../tests/support/loopback_octet.sh"
+TV_MACHINE="$(mktemp -d /tmp/tvm.XXXX)"
+export TV_MACHINE
+cleanup() {
+    for pid in $("$tool" ps 2>/dev/null | cut -f1); do "$tool" kill "$pid" >/dev/null 2>&1 || true; done
+    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$TV_MACHINE"
+}
+trap cleanup EXIT
+data='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI\SessionData'
+"$tool" create --loopback "$octet"
+"$tool" user add alice
+"$tool" user add bob
+"$tool" session add 1 --console --user alice
+"$tool" session add 2 --rdp --user bob
+"$tool" key plug 424242
+"$peer" --session 2 >/dev/null 2>&1 &
+until [ -e "$TV_MACHINE/clientpeer/2" ]; do sleep 0.01; done
+"$tool" client plug 2 434343
+"$tool" reg set "$data\\1" TvTokenId 424242
+"$tool" reg set "$data\\1" TvTokenSlotNo 1
+"$tool" reg set "$data\\2" TvTokenId 434343
+"$tool" reg set "$data\\2" TvTokenSlotNo 1
+
+service_pid="$("$tool" run --system 0 "$service" -console)"
+console_pid="$("$tool" run 1 "$warden")"
+remote_pid="$("$tool" run 2 "$warden")"
+# Start-up done: the remote watcher's first poll comes 3.5 s after its start.
+sleep 5
+
+# Context switches of every thread of a process: "TID NAME COUNT" lines.
+switches() {
+    for status in /proc/"$1"/task/*/status; do
+        awk -v tid="$(basename "$(dirname "$status")")" '
+            /^Name:/ { name = $2 }
+            /_ctxt_switches:/ { count += $2 }
+            END { print tid, name, count }' "$status" 2>/dev/null || true
+    done
+}
+for pid in "$service_pid" "$console_pid" "$remote_pid"; do
+    [ -d "/proc/$pid" ] || { echo "idle_wakeups_bench: process $pid ended early" >&2; exit 1; }
+    switches "$pid" >"$TV_MACHINE/before.$pid"
+done
+sleep "$seconds"
+
+# Prints the wake-ups of one program in the period, its threads', and the timers' share.
+report() {
+    switches "$2" >"$TV_MACHINE/after.$2"
+    awk -v what="$1" -v expected="$3" -v seconds="$seconds" '
+        FNR == NR { before[$1] = $3; next }
+        {
+            woke = $3 - before[$1]
+            total += woke
+            threads = threads sprintf("  thread %s (%s): %d\n", $1, $2, woke)
+        }
+        END {
+            printf "%-18s %6d wake-ups in %d s; its timers: %s\n%s", what, total, seconds, expected, threads
+        }' "$TV_MACHINE/before.$2" "$TV_MACHINE/after.$2"
+}
+per() { echo "$(($seconds * 1000 / $1)) ($2, every $1 ms)"; }
+echo "== wake-ups of idle programs (context switches of all their threads)"
+report "tolvane2_service" "$service_pid" "$(per 3000 'the intake waits for a datagram with a 3 s time-out')"
+report "TvWarden2 console" "$console_pid" "0 (none: key-arrival notices and session changes only)"
+report "TvWarden2 remote" "$remote_pid" "$(per 10000 'the key poll')"
+echo "(a thread started during the period counts from its start; one that ended is left out)"

@@ -1,0 +1,80 @@
+#!/bin/sh
+# The logon service's LocalSystem sender check on a simulated machine:
+#   1. the cost of one check, for a sender outside the machine and for a LocalSystem one;
+#   2. a flood of well-formed logon records at 10,000 per second from a sender that is not
+#      LocalSystem, while the logon component (LocalSystem) asks "req5" every 50 ms: how many
+#      of its queries the service still answers (all of them is the goal).
+# usage: bench/sender_check_bench.sh [BUILD_DIR [SECONDS]]   (default build/bench, 5 s)
+set -eu
+build="${1:-build/bench}"
+seconds="${2:-5}"
+tool="$build/tools/tvmachine/tvmachine"
+service="$build/service/tolvane2_service"
+stub="$build/tools/logonstub/logonstub"
+cost="$build/bench/sender_check_cost"
+. "$(dirname "$0")/../tests/support/loopback_octet.sh"
+TV_MACHINE="$(mktemp -d /tmp/tvm.XXXX)"
+export TV_MACHINE
+cleanup() {
+    for pid in $("$tool" ps 2>/dev/null | cut -f1); do "$tool" kill "$pid" >/dev/null 2>&1 || true; done
+    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$TV_MACHINE"
+}
+trap cleanup EXIT
+"$tool" create --loopback "$octet"
+"$tool" user add alice --admin
+"$tool" session add 1 --console --user alice
+"$tool" run --system 0 "$service" -console >/dev/null
+# The logon component's query; prints its answer line.
+req5() {
+    out="$(mktemp "$TV_MACHINE/req5.XXXX")"
+    pid="$("$tool" run --system --log "$out" 0 "$stub" req5 1)"
+    "$tool" wait "$pid" >/dev/null
+    cat "$out"
+}
+until [ "$(req5)" = "answer	admn" ]; do sleep 0.1; done
+
+echo "== the cost of one sender check ($(ls /proc | grep -c '^[0-9]') processes on this host)"
+printf 'outside the machine: '
+"$cost" 2000
+printf 'LocalSystem:         '
+log="$TV_MACHINE/cost.log"
+pid="$("$tool" run --system --log "$log" 0 "$cost" 2000)"
+"$tool" wait "$pid" >/dev/null
+cat "$log"
+
+echo "== $seconds s of well-formed records at 10,000/s from a sender outside the machine"
+python3 - "$(cat "$TV_MACHINE/machine/loopback")" "$seconds" >"$TV_MACHINE/flood.log" <<'PY' &
+import socket, struct, sys, time
+address = ("127.77.%s.1" % sys.argv[1], 57987)
+seconds = float(sys.argv[2])
+def text(value):
+    return struct.pack("<i", len(value)) + value
+record = (b"ping" + text(b"12345") + struct.pack("<h", 1) +
+          text(b"S-1-5-21-1-2-3-1001") + text(b"VONEL"))
+sent = 0
+start = time.monotonic()
+with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as flood:
+    while time.monotonic() - start < seconds:
+        # 100 records every 10 ms.
+        due = start + (sent // 100 + 1) * 0.01
+        for _ in range(100):
+            flood.sendto(record, address)
+        sent += 100
+        pause = due - time.monotonic()
+        if pause > 0:
+            time.sleep(pause)
+elapsed = time.monotonic() - start
+print("%d records in %.1f s: %.0f per second" % (sent, elapsed, sent / elapsed))
+PY
+flood=$!
+asked=0
+answered=0
+while kill -0 "$flood" 2>/dev/null; do
+    asked=$((asked + 1))
+    [ "$(req5)" = "answer	admn" ] && answered=$((answered + 1))
+    sleep 0.05
+done
+wait "$flood" || true
+cat "$TV_MACHINE/flood.log"
+echo "req5 from LocalSystem during the flood: $answered of $asked answered"
