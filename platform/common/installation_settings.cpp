@@ -28,6 +28,7 @@ std::optional<std::vector<uint8_t>> ParseSettingBytes(std::string_view text) {
         const int hi = HexDigit(text[2 * i]);
         const int lo = HexDigit(text[2 * i + 1]);
         if (hi < 0 || lo < 0) {
+            // The bytes made so far may be half a key.
             secret::Wipe(bytes);
             return std::nullopt;
         }
@@ -41,10 +42,7 @@ std::optional<std::vector<uint8_t>> ReadSettingBytes(std::string_view name, size
     if (!text) {
         return std::nullopt;
     }
-    std::optional<std::vector<uint8_t>> bytes;
-    if (text->size() == 2 * size) {
-        bytes = ParseSettingBytes(*text);
-    }
+    auto bytes = text->size() == 2 * size ? ParseSettingBytes(*text) : std::nullopt;
     secret::Wipe(*text);
     return bytes;
 }

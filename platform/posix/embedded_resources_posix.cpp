@@ -21,8 +21,8 @@ std::optional<Registered>& RegisteredScript() {
 
 EmbeddedResources::EmbeddedResources(std::string_view scriptName, std::string_view scriptText,
                                      std::vector<ResourceFile> headers) {
-    RegisteredScript() = Registered{{std::string(scriptName), std::string(scriptText)},
-                                    std::move(headers)};
+    RegisteredScript() =
+        Registered{{std::string(scriptName), std::string(scriptText)}, std::move(headers)};
 }
 
 const ResourceScript* ProgramResources() {
