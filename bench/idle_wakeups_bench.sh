@@ -1,9 +1,9 @@
 #!/bin/sh
-# Wake-ups of idle programs on a simulated machine: the logon service (intake in the
-# foreground), a console TvWarden2 and a remote-desktop TvWarden2, each with its key plugged
-# and nothing happening. Counts the context switches (voluntary and not) of every thread of
-# each program over a quiet period and prints them beside the wake-ups that the programs' own
-# timers account for.
+# Wake-ups and memory of idle programs on a simulated machine: the logon service (installed and
+# running), a console TvWarden2, and a remote-desktop TvWarden2 and TvSignal2, each with its key
+# plugged and nothing happening. Counts the context switches (voluntary and not) of every thread
+# of each program over a quiet period and prints them beside the wake-ups that the programs' own
+# timers account for; then each program's resident and proportional set size.
 # usage: bench/idle_wakeups_bench.sh [BUILD_DIR [SECONDS]]   (default build/bench, 30 s)
 set -eu
 build="${1:-build/bench}"
@@ -11,6 +11,7 @@ seconds="${2:-30}"
 tool="$build/tools/tvmachine/tvmachine"
 service="$build/service/tolvane2_service"
 warden="$build/warden/TvWarden2"
+signal="$build/signal/TvSignal2"
 peer="$build/tools/clientpeer/clientpeer"
 . "$(dirname "$0")/../tests/support/loopback_octet.sh"
 TV_MACHINE="$(mktemp -d /tmp/tvm.XXXX)"
@@ -36,8 +37,12 @@ until [ -e "$TV_MACHINE/clientpeer/2" ]; do sleep 0.01; done
 "$tool" reg set "$data\\2" TvTokenId 434343
 "$tool" reg set "$data\\2" TvTokenSlotNo 1
 
-service_pid="$("$tool" run --system 0 "$service" -console)"
+"$tool" wait "$("$tool" run --system 0 "$service" -install)" >/dev/null
+service_pid="$("$tool" service status 'Tolvane2 Service' | head -1 | cut -f5)"
 console_pid="$("$tool" run 1 "$warden")"
+# TvSignal2 first, so that the remote TvWarden2's probe finds it answering.
+signal_pid="$("$tool" run 2 "$signal")"
+until ls "$TV_MACHINE/notices/2" 2>/dev/null | grep -q "^$signal_pid-"; do sleep 0.01; done
 remote_pid="$("$tool" run 2 "$warden")"
 # Start-up done: the remote watcher's first poll comes 3.5 s after its start.
 sleep 5
@@ -51,7 +56,7 @@ switches() {
             END { print tid, name, count }' "$status" 2>/dev/null || true
     done
 }
-for pid in "$service_pid" "$console_pid" "$remote_pid"; do
+for pid in "$service_pid" "$console_pid" "$remote_pid" "$signal_pid"; do
     [ -d "/proc/$pid" ] || { echo "idle_wakeups_bench: process $pid ended early" >&2; exit 1; }
     switches "$pid" >"$TV_MACHINE/before.$pid"
 done
@@ -73,7 +78,19 @@ report() {
 }
 per() { echo "$(($seconds * 1000 / $1)) ($2, every $1 ms)"; }
 echo "== wake-ups of idle programs (context switches of all their threads)"
-report "tolvane2_service" "$service_pid" "$(per 3000 'the intake waits for a datagram with a 3 s time-out')"
-report "TvWarden2 console" "$console_pid" "0 (none: key-arrival notices and session changes only)"
-report "TvWarden2 remote" "$remote_pid" "$(per 10000 'the key poll')"
+sum() { echo "$(($seconds * 1000 / $1 + $seconds * 1000 / $3)) ($2 every $1 ms, $4 every $3 ms)"; }
+report "tolvane2_service" "$service_pid" "$(sum 1500 'the stop-waiting work item' 10000 'the watchdog')"
+report "TvWarden2 console" "$console_pid" "$(per 3000 'the responder')"
+report "TvWarden2 remote" "$remote_pid" "$(sum 3000 'the responder' 10000 'the key poll')"
+report "TvSignal2" "$signal_pid" "$(sum 3000 'the responder' 2500 'the notice read cycle')"
 echo "(a thread started during the period counts from its start; one that ended is left out)"
+
+echo "== memory of the idle programs"
+memory() {
+    awk -v what="$1" '/^Rss:/ { rss = $2 } /^Pss:/ { pss = $2 }
+        END { printf "%-18s RSS %6d kB  PSS %6d kB\n", what, rss, pss }' "/proc/$2/smaps_rollup"
+}
+memory "tolvane2_service" "$service_pid"
+memory "TvWarden2 console" "$console_pid"
+memory "TvWarden2 remote" "$remote_pid"
+memory "TvSignal2" "$signal_pid"

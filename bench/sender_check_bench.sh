@@ -1,5 +1,6 @@
 #!/bin/sh
-# The logon service's LocalSystem sender check on a simulated machine:
+# The logon service's intake and its LocalSystem sender check on a simulated machine:
+#   0. the intake's rate: datagrams answered per second (echoes, which need no sender check);
 #   1. the cost of one check, for a sender outside the machine and for a LocalSystem one;
 #   2. a flood of well-formed logon records at 10,000 per second from a sender that is not
 #      LocalSystem, while the logon component (LocalSystem) asks "req5" every 50 ms: how many
@@ -24,7 +25,7 @@ trap cleanup EXIT
 "$tool" create --loopback "$octet"
 "$tool" user add alice --admin
 "$tool" session add 1 --console --user alice
-"$tool" run --system 0 "$service" -console >/dev/null
+"$tool" wait "$("$tool" run --system 0 "$service" -install)" >/dev/null
 # The logon component's query; prints its answer line.
 req5() {
     out="$(mktemp "$TV_MACHINE/req5.XXXX")"
@@ -33,6 +34,28 @@ req5() {
     cat "$out"
 }
 until [ "$(req5)" = "answer	admn" ]; do sleep 0.1; done
+
+echo "== the intake's rate: echo datagrams, 64 in flight, for 3 s"
+python3 - "$(cat "$TV_MACHINE/machine/loopback")" <<'PY'
+import socket, sys, time
+address = ("127.77.%s.1" % sys.argv[1], 57987)
+with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as client:
+    client.settimeout(1.0)
+    answered = 0
+    for _ in range(64):
+        client.sendto(b"echo", address)
+    start = time.monotonic()
+    while time.monotonic() - start < 3:
+        try:
+            client.recv(64)
+        except socket.timeout:
+            client.sendto(b"echo", address)
+            continue
+        answered += 1
+        client.sendto(b"echo", address)
+    elapsed = time.monotonic() - start
+print("%d datagrams answered in %.1f s: %.0f per second" % (answered, elapsed, answered / elapsed))
+PY
 
 echo "== the cost of one sender check ($(ls /proc | grep -c '^[0-9]') processes on this host)"
 printf 'outside the machine: '

@@ -1,131 +1,277 @@
 #!/usr/bin/env bash
-# The suite's main road on a simulated machine: a user logs on with the USB key, the logon
-# service binds the session and starts TvWarden2 there, the key is pulled, the workstation
-# locks and the operation is in the event log. Needs the linux build (scripts/build.sh linux);
-# usage: scripts/demo.sh [BUILD_DIR] (default build/linux).
-set -euo pipefail
+# The whole suite on a fresh simulated machine, told step by step with the machine's own record
+# under each step: the logon service is installed; alice logs on at the console and bob at a
+# remote-desktop client, each with a USB key; the service binds both sessions and TvWarden2 and
+# TvSignal2 run there, a killed TvWarden2 is restarted by the watchdog; logsetup installs the event publisher; both keys are pulled and both
+# sessions lock, with the records in the event log; keyfill types a Data slot and pinrelay keys
+# in a one-time code on alice's desktop; the service is stopped and removed. With a Windows build
+# the dialogs of the Windows programs are also shown under wine64 and saved as screenshots.
+# Ends with a summary; a failing step says which and why, and the script exits non-zero.
+# usage: scripts/demo.sh [LINUX_BUILD_DIR [WIN64_BUILD_DIR]]   (default build/linux, no Wine step)
+set -eEuo pipefail
 cd "$(dirname "$0")/.."
 bin="$(cd "${1:-build/linux}" && pwd)"
+win="${2:+$(cd "$2" && pwd)}"
 tvm() { "$bin/tools/tvmachine/tvmachine" "$@"; }
-say() { printf '\n== %s\n' "$*"; }
-wait_for() {
-    local what="$1"
-    shift
-    for _ in $(seq 200); do
-        if "$@" >/dev/null 2>&1; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    echo "demo: gave up waiting for $what" >&2
+
+# Steps: a title, the evidence under it, its time; a failure names the step and the reason.
+steps=()
+step_title=""
+step_start=0
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+end_step() {
+    if [ -n "$step_title" ]; then
+        steps+=("$(printf '%6.1f s  %s' "$((($(now_ms) - step_start) / 100))e-1" "$step_title")")
+    fi
+}
+step() {
+    end_step
+    step_title="$*"
+    step_start="$(now_ms)"
+    printf '\n== %d. %s\n' "$((${#steps[@]} + 1))" "$*"
+}
+fail() {
+    trap - ERR
+    echo "main job: FAILED in step \"$step_title\": $*" >&2
     exit 1
 }
-
+trap 'fail "the command \"$BASH_COMMAND\" failed (line $LINENO)"' ERR
+# Polls a command (quietly) until it succeeds; gives up after LIMIT seconds.
+wait_for() { # WHAT LIMIT COMMAND...
+    local what="$1" limit="$2"
+    shift 2
+    local until=$((SECONDS + limit))
+    until "$@" >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$until" ] || fail "no $what within $limit s"
+        sleep 0.1
+    done
+}
 # Listings under a line of column names, their times in local time.
 local_times() {
     local when rest
     while IFS=$'\t' read -r when rest; do
-        printf '%(%Y-%m-%d %H:%M:%S)T\t%s\n' "$when" "$rest"
+        printf '%(%H:%M:%S)T\t%s\n' "$when" "$rest"
     done
 }
 sessions() { printf 'session\tstate\tWinStation\tprotocol\tuser\tlocked\n'; tvm session list; }
 processes() { printf 'pid\tsession\timage\taccount\n'; tvm ps; }
+running() { tvm ps | awk -F'\t' -v s="$1" -v i="$2" '$2 == s && $3 == i' | grep -q .; }
+gone() { ! tvm ps | cut -f1 | grep -qx "$1"; }
+listening() { ls "$TV_MACHINE/notices/$1" | grep -q "^$2-"; }
+locked_by_warden() { tvm actions | cut -f2,3 | grep -qx "$1	lock"; }
+key_count() { tvm desktop keys --session 1 | grep -c . || true; }
+more_keys_than() { [ "$(key_count)" -gt "$1" ]; }
 
 . tests/support/loopback_octet.sh
 TV_MACHINE="$(mktemp -d /tmp/tvm.XXXXXX)"
 export TV_MACHINE
+results="$bin/main-job/$(date +%Y%m%d-%H%M%S)"
+peer=""
 cleanup() {
     for pid in $(tvm ps 2>/dev/null | cut -f1); do
         tvm kill "$pid" >/dev/null 2>&1 || true
+    done
+    [ -z "$peer" ] || kill "$peer" 2>/dev/null || true
+    # The machine goes; what it recorded stays with the results.
+    mkdir -p "$results"
+    for what in logs eventlog actions toolruns desktop/keys; do
+        [ -e "$TV_MACHINE/$what" ] && cp -r "$TV_MACHINE/$what" "$results/" 2>/dev/null || true
     done
     rm -rf "$TV_MACHINE"
 }
 trap cleanup EXIT
 
-serial=305419896
+alice_key=305419896
+bob_key=1311768467
 logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
-
-say "a machine with alice logged on at the console (session 1) and her key plugged in"
-tvm create --loopback "$octet"
-tvm user add alice --domain VONEL
-tvm session add 1 --console --user alice
-tvm key plug "$serial"
-sid="$(tvm user list | awk -F'\t' '$1 == "alice" { print $3 }')"
-# What LogonUI and the session-change handler record at a logon through the key's tile.
-tvm reg set "$logonui\\UserTile" "$sid" "$(tvm setting get LogonComponentClassId)"
-tvm reg set "$logonui\\SessionData\\1" LogonTime "$(date +%s)" --qword
-sessions
-
-say "the logon service is installed from the product folder and runs as LocalSystem"
 product="$TV_MACHINE/programfiles/Vonel/tolvane2"
+
+step "a fresh simulated machine: alice at the console with her key, bob at a remote-desktop client with his"
+tvm create --loopback "$octet"
+tvm user add alice --domain VONEL --admin
+tvm user add bob --domain VONEL
+tvm session add 1 --console --user alice
+tvm session add 2 --rdp --user bob
+tvm key plug "$alice_key"
+"$bin/tools/clientpeer/clientpeer" --session 2 >"$TV_MACHINE/clientpeer.log" 2>&1 &
+peer=$!
+wait_for "client-side peer" 10 test -e "$TV_MACHINE/clientpeer/2"
+tvm client plug 2 "$bob_key"
 mkdir -p "$product"
-cp "$bin/service/tolvane2_service" "$bin/warden/TvWarden2" "$product/"
-# Run as an administrator of the machine would: its output is the service's console lines.
+cp "$bin/service/tolvane2_service" "$bin/warden/TvWarden2" "$bin/signal/TvSignal2" \
+    "$bin/logsetup/logsetup" "$product/"
+# Logprov is linked into TvWarden2 here; logsetup looks for its DLL in the product folder.
+echo "Logprov stand-in" >"$product/Logprov.dll"
+sessions
+echo "keys at the console (port 85):"
+tvm key list
+echo "keys at bob's remote-desktop client:"
+tvm client list 2
+
+step "the logon service is installed with tolvane2_service -install and runs as LocalSystem"
 service_command() {
     local out="$TV_MACHINE/service_command.log"
-    local pid
     : >"$out"
-    pid="$(tvm run --system --log "$out" 0 "$product/tolvane2_service" "$@")"
-    tvm wait "$pid" >/dev/null
+    tvm wait "$(tvm run --system --log "$out" 0 "$product/tolvane2_service" "$@")" >/dev/null
     cat "$out"
 }
-service_command -install
+installed="$(service_command -install)"
+echo "$installed"
+[ "$installed" = "Tolvane2 service is installed
+Tolvane2 service is run" ] || fail "tolvane2_service -install printed: $installed"
 printf 'service\tstate\tcheckpoint\texit code\tprocess\n'
 tvm service list
 
-say "the logon component reports the logon: serial $serial, slot 1"
-logon() {
-    local out="$TV_MACHINE/logonstub.log"
-    local pid
-    pid="$(tvm run --system --log "$out" 0 "$bin/tools/logonstub/logonstub" record "$serial" 1 "$sid" VONEL)"
-    tvm wait "$pid" >/dev/null 2>&1 || sleep 0.2
+step "alice and bob log on with their keys: the logon component reports each logon to the service"
+# What LogonUI records at a logon through the key's tile.
+class="$(tvm setting get LogonComponentClassId)"
+for user in alice bob; do
+    sid="$(tvm user list | awk -F'\t' -v u="$user" '$1 == u { print $3 }')"
+    tvm reg set "$logonui\\UserTile" "$sid" "$class"
+done
+for s in 1 2; do tvm reg set "$logonui\\SessionData\\$s" LogonTime "$(date +%s)" --qword; done
+report_logon() { # USER SERIAL
+    local sid out
+    sid="$(tvm user list | awk -F'\t' -v u="$1" '$1 == u { print $3 }')"
+    out="$TV_MACHINE/logonstub.$1"
+    tvm wait "$(tvm run --system --log "$out" 0 "$bin/tools/logonstub/logonstub" record "$2" 1 \
+        "$sid" VONEL)" >/dev/null || true
     grep -q pong "$out"
 }
-# The service may still be starting: a few tries, each waiting for the answer.
-for try in $(seq 20); do
-    logon && break
-    [ "$try" -lt 20 ] || { echo "demo: the service did not answer" >&2; exit 1; }
+wait_for "answer to alice's logon record" 30 report_logon alice "$alice_key"
+echo "alice (key $alice_key, slot 1): $(cat "$TV_MACHINE/logonstub.alice")"
+wait_for "answer to bob's logon record" 30 report_logon bob "$bob_key"
+echo "bob (key $bob_key, slot 1): $(cat "$TV_MACHINE/logonstub.bob")"
+
+step "the service binds both sessions: TvWarden2 runs at the console, TvSignal2 in the remote session"
+bound() { tvm reg get "$logonui\\SessionData\\$1" TvTokenSlotNo; }
+wait_for "binding of session 1" 60 bound 1
+wait_for "binding of session 2" 60 bound 2
+printf 'session\tTvTokenId\tTvTokenSlotNo\n'
+for s in 1 2; do
+    printf '%s\t%s\t%s\n' "$s" "$(tvm reg get "$logonui\\SessionData\\$s" TvTokenId)" "$(bound "$s")"
 done
-cat "$TV_MACHINE/logonstub.log"
-warden_running() { tvm ps | awk -F'\t' '$2 == 1 && $3 == "TvWarden2.exe"' | grep -q .; }
-wait_for "TvWarden2 in session 1" warden_running
-echo "TvTokenId = $(tvm reg get "$logonui\\SessionData\\1" TvTokenId)"
-echo "TvTokenSlotNo = $(tvm reg get "$logonui\\SessionData\\1" TvTokenSlotNo)"
+wait_for "TvWarden2 in session 1" 30 running 1 TvWarden2.exe
+wait_for "TvSignal2 in session 2" 30 running 2 TvSignal2.exe
 processes
 
-say "TvWarden2 is killed: the service's watchdog (15 s after its start, then every 10 s) restarts it"
-warden_pid() { tvm ps | awk -F'\t' '$2 == 1 && $3 == "TvWarden2.exe" { print $1 }'; }
-killed="$(warden_pid)"
+step "the service's watchdog finds no TvWarden2 answering in the remote session and starts it"
+wait_for "TvWarden2 in session 2 (the watchdog ticks every 10 s)" 90 running 2 TvWarden2.exe
+processes
+
+step "alice's TvWarden2 is killed: the watchdog (every 10 s) finds it silent and starts it again"
+console_warden() { tvm ps | awk -F'\t' '$2 == 1 && $3 == "TvWarden2.exe" { print $1; exit }'; }
+killed="$(console_warden)"
 tvm kill "$killed" >/dev/null
-restarted() { [ -n "$(warden_pid)" ] && [ "$(warden_pid)" != "$killed" ]; }
-for _ in $(seq 600); do
-    restarted && break
-    sleep 0.1
-done
-restarted || { echo "demo: the watchdog did not restart TvWarden2" >&2; exit 1; }
-echo "TvWarden2 $killed killed, TvWarden2 $(warden_pid) started by the watchdog"
+restarted() { [ -n "$(console_warden)" ] && [ "$(console_warden)" != "$killed" ]; }
+wait_for "restart of TvWarden2 in session 1" 60 restarted
+echo "TvWarden2 $killed killed; TvWarden2 $(console_warden) started by the watchdog"
+processes
 
-say "the key is pulled"
-sleep 1
-tvm key unplug "$serial"
-locked() { tvm actions | grep -q lock; }
-wait_for "the lock" locked
-warden_gone() { ! warden_running; }
-wait_for "TvWarden2 to end" warden_gone
+step "logsetup -i installs the event publisher of Logprov (icacls and wevtutil on the machine)"
+"$product/logsetup" -i || [ $? = 1 ] || fail "logsetup -i failed"
+printf 'tool\texit code\targuments\n'
+tvm toolruns
+publisher='SOFTWARE\Microsoft\Windows\CurrentVersion\WINEVT\Publishers\{7c1e90b3-5a4d-4e62-9f07-b83a6d25c1e4}'
+echo "publisher key: $(tvm reg get "$publisher" MessageFileName)"
 
-say "what the machine recorded"
-echo "-- lock and log-off actions (TvWarden2 calls LockWorkStation five times in a row: one line per call)"
-printf 'local time\tsession\taction\n'
-tvm actions | local_times
-echo "-- event log (Logprov: event id 3 = the workstation was locked; texts: key serial | slot)"
-printf 'local time\tsource\ttype\tevent id\ttexts\n'
-tvm eventlog | local_times
-echo "-- sessions"
+step "alice pulls her key at the console: TvWarden2 locks session 1"
+warden_pid="$(console_warden)"
+wait_for "TvWarden2 watching the keys" 30 test -e "$TV_MACHINE/devices/1/$warden_pid"
+tvm key unplug "$alice_key"
+wait_for "lock of session 1" 30 locked_by_warden 1
 sessions
 
-say "the service is stopped and removed"
-service_command -stop
-service_command -remove
+step "bob pulls his key at the client: TvSignal2 relays the notice, TvWarden2 locks session 2"
+remote_warden="$(tvm ps | awk -F'\t' '$2 == 2 && $3 == "TvWarden2.exe" { print $1; exit }')"
+wait_for "TvWarden2 reading its mailslot" 30 test -e "$TV_MACHINE/mailslots/2/tvwarden2_vonel/000000002"
+wait_for "TvWarden2 listening in session 2" 30 listening 2 "$remote_warden"
+tvm client unplug 2 "$bob_key"
+wait_for "lock of session 2" 30 locked_by_warden 2
+sessions
+echo "-- lock calls (TvWarden2 calls LockWorkStation five times in a row, one line per call;"
+echo "   the service ends TvWarden2 on the lock notice, which may come before the fifth)"
+printf 'time\tsession\taction\n'
+tvm actions | local_times
+echo "-- event log (Logprov: event id 3 = the workstation was locked; texts: key serial | slot)"
+printf 'time\tsource\ttype\tevent id\ttexts\n'
+tvm eventlog | local_times
+records="$(tvm eventlog | grep -c "	Logprov	information	3	" || true)"
+[ "$records" = 2 ] || fail "$records lock records in the event log, 2 expected"
+
+step "keyfill types Data slot 3 of alice's key into her desktop"
+tvm session unlock 1 >/dev/null
+tvm key plug "$alice_key"
+tvm key provision "$alice_key" credential set
+tvm key provision "$alice_key" slot 3 1357 "$(printf 'Hello 42\015')"
+echo "slot 3 holds \"Hello 42\" and Enter, behind the PIN 1357"
+keyfill="$(tvm run 1 "$bin/keyfill/keyfill")"
+window="$(tvm desktop wait-window --session 1 --class TVKeyfill | cut -f1)"
+tvm desktop command "$window" 160   # the tray menu's "出力" shows the panel
+tvm desktop select "$window" 1004 Data3
+tvm desktop set-text "$window" 1003 1357
+started="$(now_ms)"
+tvm desktop click "$window" 1
+# Five seconds' wait, then each key down and up with 25 ms pacing.
+wait_for "typed keys" 30 more_keys_than 0
+echo "the first key came $((($(now_ms) - started) / 1000)) s after the button"
+wait_for "the whole text" 30 more_keys_than 17
+sleep 1
+printf 'ms\tsession\tprocess\tvirtual key\tscan code\tdown/up\tcharacter\n'
+tvm desktop keys --session 1
+tvm desktop command "$window" 105   # "終了"
+wait_for "keyfill to end" 30 gone "$keyfill"
+
+step "pinrelay makes a one-time code from a PIN and keys it in"
+keys_before="$(key_count)"
+tvm run 1 "$bin/pinrelay/pinrelay" >/dev/null
+window="$(tvm desktop wait-window --session 1 --class PinRelay | cut -f1)"
+tvm desktop set-text "$window" 1006 1234
+tvm desktop click "$window" 1
+code_of() { tvm desktop controls "$window" | awk -F'\t' '$1 == 1003 { print $NF }'; }
+has_code() { code_of | grep -q -- -; }
+wait_for "a code in the dialog" 30 has_code
+echo "PIN 1234 -> code $(code_of)"
+tvm desktop click "$window" 1008
+wait_for "keyed-in code" 30 more_keys_than "$keys_before"
+sleep 2
+echo "the keys (the minus as the keypad minus, then Enter):"
+printf 'ms\tsession\tprocess\tvirtual key\tscan code\tdown/up\tcharacter\n'
+tvm desktop keys --session 1 | tail -n +"$((keys_before + 1))"
+tvm desktop key "$window" esc
+
+if [ -n "$win" ]; then
+    step "the Windows programs' dialogs under wine64 on a private display (screenshots)"
+    # Screenshots newer than this mark are this run's.
+    mkdir -p "$results"
+    touch "$results/wine-start"
+    if ! ctest --test-dir "$win" -R 'wine_dialog|win_dialog|win_gui' --output-on-failure \
+        >"$results/wine.log" 2>&1; then
+        tail -40 "$results/wine.log"
+        fail "a Windows dialog under wine64 failed (all its output: $results/wine.log)"
+    fi
+    grep -E 'Test +#|tests passed' "$results/wine.log"
+fi
+
+step "the service is stopped and removed"
+for command in -stop -remove; do
+    out="$(service_command "$command")"
+    echo "tolvane2_service $command: $out"
+done
+[ -z "$(tvm service list)" ] || fail "the service is still installed"
 processes
+end_step
+
 echo
-echo "demo: the key was pulled and session 1 was locked"
+echo "== summary"
+echo "The service bound a console and a remote-desktop logon, kept TvWarden2 and TvSignal2"
+echo "running there (a killed TvWarden2 was started again), and locked each session when its"
+echo "key was pulled (two records in the event log through the publisher that logsetup"
+echo "installed); keyfill typed a Data slot and pinrelay keyed in a one-time code on alice's"
+echo "desktop; the service was stopped and removed."
+printf '%s\n' "${steps[@]}"
+echo "The machine's logs, event log, lock calls, tool runs and key events: $results"
+if [ -n "$win" ]; then
+    echo "Screenshots of the Windows dialogs under wine64:"
+    find "$win" -name '*.png' -newer "$results/wine-start" -printf '  %p\n' | sort
+fi

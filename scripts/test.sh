@@ -16,16 +16,7 @@ ctest --preset linux
 
 echo "== fuzz: a short run of each target"
 scripts/build.sh fuzz
-for target in build/fuzz/tests/fuzz/*_fuzz; do
-  name="$(basename "$target")"
-  corpus="$(mktemp -d /tmp/tvfuzz.XXXXXX)"
-  if ! "$target" -max_total_time=10 "$corpus" "tests/fuzz/seeds/$name" >"$corpus.log" 2>&1; then
-    tail -40 "$corpus.log"
-    exit 1
-  fi
-  echo "$name: $(tail -1 "$corpus.log")"
-  rm -rf "$corpus" "$corpus.log"
-done
+scripts/fuzz.sh 10
 
 echo "== tests: Windows backend under wine64"
 scripts/wine_tests.sh build/win64

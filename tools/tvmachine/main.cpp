@@ -72,13 +72,13 @@ int main(int argc, char** argv) {
         {"key", KeyVerb},
         {"client", ClientVerb},
         {"actions", ActionsVerb},
+        {"service", ServiceVerb},
+        {"cleanboot", CleanBootVerb},
         {"toolruns", ToolrunsVerb},
         {"icacls", Icacls},
         {"wevtutil", Wevtutil},
         {"desktop", DesktopVerb},
-        {"shellruns", ShellRunsVerb},
-        {"service", ServiceVerb},
-        {"cleanboot", CleanBootVerb}};
+        {"shellruns", ShellRunsVerb}};
     auto verb = verbs.find(argv[1]);
     if (verb == verbs.end()) {
         PrintUsage(stderr);
