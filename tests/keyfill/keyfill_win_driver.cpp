@@ -99,6 +99,10 @@ int Panel(const wchar_t* exe, const char* shot) {
         ::TerminateProcess(process.hProcess, 1);
         return 1;
     }
+    // The window exists before its WM_INITDIALOG has set the texts and filled the list.
+    const HWND list = ::GetDlgItem(dialog, 1004);
+    Check(Eventually([&] { return ::SendMessageW(list, LB_GETCOUNT, 0, 0) == 8; }),
+          "eight Data entries");
     Check(!::IsWindowVisible(dialog), "the panel starts hidden");
     wchar_t caption[64] = {};
     ::GetWindowTextW(dialog, caption, 64);
@@ -108,8 +112,6 @@ int Panel(const wchar_t* exe, const char* shot) {
 
     Check((::GetWindowLongW(::GetDlgItem(dialog, 1003), GWL_STYLE) & ES_PASSWORD) != 0,
           "the PIN field hides its text");
-    const HWND list = ::GetDlgItem(dialog, 1004);
-    Check(::SendMessageW(list, LB_GETCOUNT, 0, 0) == 8, "eight Data entries");
     Check(::SendMessageW(list, LB_GETCURSEL, 0, 0) == 0, "Data1 selected");
     for (int i = 0; i < 8; ++i) {
         wchar_t item[16] = {};
@@ -127,8 +129,8 @@ int Panel(const wchar_t* exe, const char* shot) {
     RECT window{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     ::GetWindowRect(dialog, &window);
-    // Wine's virtual desktop gives each process its own view of the work area (the taskbar's
-    // share reaches only some), so the bottom edge may be the screen's.
+    // Wine's taskbar may or may not have taken its share of the screen yet, so the bottom edge
+    // may be the screen's.
     Check(window.right == work.right &&
               (window.bottom == work.bottom || window.bottom == ::GetSystemMetrics(SM_CYSCREEN)),
           "the panel sits in the work area's bottom-right corner");

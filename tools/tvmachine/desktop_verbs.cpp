@@ -536,7 +536,10 @@ int WorkAreaVerb(const DesktopArgs& args) {
         if (error != std::errc() || end != word.data() + word.size()) {
             return Usage();
         }
-        value += (value.empty() ? "" : ",") + std::to_string(number);
+        if (!value.empty()) {
+            value += ',';
+        }
+        value += std::to_string(number);
     }
     return posix::WriteMachineFile(posix::MachinePath("machine/work_area"), value + "\n")
                ? 0

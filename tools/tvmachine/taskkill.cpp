@@ -49,7 +49,10 @@ std::optional<Target> ParseTarget(const Args& args) {
 int Taskkill(const Args& args) {
     std::string words;
     for (const auto& arg : args) {
-        words += (words.empty() ? "" : " ") + std::string(arg);
+        if (!words.empty()) {
+            words += ' ';
+        }
+        words += arg;
     }
     platform::posix::AppendJournalRecord(platform::posix::kShellRunsFile,
                                          platform::CurrentSessionId(), {"taskkill", words});
