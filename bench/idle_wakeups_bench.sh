@@ -13,17 +13,8 @@ service="$build/service/tolvane2_service"
 warden="$build/warden/TvWarden2"
 signal="$build/signal/TvSignal2"
 peer="$build/tools/clientpeer/clientpeer"
-. "$(dirname "$0")/../tests/support/loopback_octet.sh"
-TV_MACHINE="$(mktemp -d /tmp/tvm.XXXX)"
-export TV_MACHINE
-cleanup() {
-    for pid in $("$tool" ps 2>/dev/null | cut -f1); do "$tool" kill "$pid" >/dev/null 2>&1 || true; done
-    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$TV_MACHINE"
-}
-trap cleanup EXIT
 data='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI\SessionData'
-"$tool" create --loopback "$octet"
+. "$(dirname "$0")/bench_machine.sh"
 "$tool" user add alice
 "$tool" user add bob
 "$tool" session add 1 --console --user alice

@@ -8,14 +8,7 @@ set -eu
 build="${1:-build/bench}"
 tool="$build/tools/tvmachine/tvmachine"
 keyfill="$build/keyfill/keyfill"
-TV_MACHINE="$(mktemp -d /tmp/tvm.XXXX)"
-export TV_MACHINE
-cleanup() {
-    for pid in $("$tool" ps 2>/dev/null | cut -f1); do "$tool" kill "$pid" >/dev/null 2>&1 || true; done
-    rm -rf "$TV_MACHINE"
-}
-trap cleanup EXIT
-"$tool" create
+. "$(dirname "$0")/bench_machine.sh"
 "$tool" user add alice
 "$tool" session add 1 --console --user alice
 "$tool" key plug 1001

@@ -13,16 +13,7 @@ tool="$build/tools/tvmachine/tvmachine"
 service="$build/service/tolvane2_service"
 stub="$build/tools/logonstub/logonstub"
 cost="$build/bench/sender_check_cost"
-. "$(dirname "$0")/../tests/support/loopback_octet.sh"
-TV_MACHINE="$(mktemp -d /tmp/tvm.XXXX)"
-export TV_MACHINE
-cleanup() {
-    for pid in $("$tool" ps 2>/dev/null | cut -f1); do "$tool" kill "$pid" >/dev/null 2>&1 || true; done
-    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$TV_MACHINE"
-}
-trap cleanup EXIT
-"$tool" create --loopback "$octet"
+. "$(dirname "$0")/bench_machine.sh"
 "$tool" user add alice --admin
 "$tool" session add 1 --console --user alice
 "$tool" wait "$("$tool" run --system 0 "$service" -install)" >/dev/null

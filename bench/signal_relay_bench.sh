@@ -13,19 +13,11 @@ tool="$build/tools/tvmachine/tvmachine"
 warden="$build/warden/TvWarden2"
 signal="$build/signal/TvSignal2"
 peer="$build/tools/clientpeer/clientpeer"
-TV_MACHINE="$(mktemp -d /tmp/tvm.XXXX)"
-export TV_MACHINE
 # Only the relayed notice may act: TvWarden2's own poll is pushed far away.
 export TV_WARDEN_TIMINGS="first=600000,next=600000,probe=1000"
 export TV_SIGNAL_TIMINGS="responder=100"
 data='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI\SessionData'
-cleanup() {
-    for pid in $("$tool" ps 2>/dev/null | cut -f1); do "$tool" kill "$pid" >/dev/null 2>&1 || true; done
-    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$TV_MACHINE"
-}
-trap cleanup EXIT
-"$tool" create
+. "$(dirname "$0")/bench_machine.sh"
 "$tool" user add bob
 "$tool" session add 2 --rdp --user bob
 "$tool" reg set "$data\\2" TvTokenId 424242

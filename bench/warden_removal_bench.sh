@@ -13,18 +13,10 @@ tool="$build/tools/tvmachine/tvmachine"
 warden="$build/warden/TvWarden2"
 peer="$build/tools/clientpeer/clientpeer"
 sender="$senderBuild/tests/warden/tv_test_key_event_sender"
-TV_MACHINE="$(mktemp -d /tmp/tvm.XXXX)"
-export TV_MACHINE
 # The remote poll is pushed far away so that only the key event can act.
 export TV_WARDEN_TIMINGS="first=200,next=600000,probe=100"
 data='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI\SessionData'
-cleanup() {
-    for pid in $("$tool" ps 2>/dev/null | cut -f1); do "$tool" kill "$pid" >/dev/null 2>&1 || true; done
-    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$TV_MACHINE"
-}
-trap cleanup EXIT
-"$tool" create
+. "$(dirname "$0")/bench_machine.sh"
 "$tool" user add alice
 "$tool" user add bob
 "$tool" session add 1 --console --user alice
