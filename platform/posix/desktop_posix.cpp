@@ -19,6 +19,7 @@
 #include "machine_record_posix.h"
 #include "tv/platform/message_box.h"
 #include "unique_fd.h"
+#include "unix_address_posix.h"
 
 namespace tv::platform::posix {
 namespace {
@@ -160,11 +161,9 @@ bool DesktopProcessAlive(pid_t pid) {
 
 bool SendDesktopDatagram(const std::string& path, std::string_view datagram) {
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
+    if (!FillUnixAddress(path, address)) {
         return false;
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     return socket.valid() && ::sendto(socket.get(), datagram.data(), datagram.size(), 0,
                                       reinterpret_cast<const sockaddr*>(&address),

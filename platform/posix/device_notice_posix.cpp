@@ -12,6 +12,7 @@
 
 #include "machine_posix.h"
 #include "tv/platform/session_self.h"
+#include "unix_address_posix.h"
 
 namespace tv::platform::posix {
 namespace {
@@ -19,16 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kMaxNotice = 512;
-
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
-        return false;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
 
 }  // namespace
 
@@ -51,7 +42,7 @@ int BroadcastDeviceNotice(const DeviceNotice& notice) {
             continue;
         }
         sockaddr_un address;
-        if (!FillAddress(it->path().string(), address)) {
+        if (!FillUnixAddress(it->path().string(), address)) {
             continue;
         }
         if (::sendto(fd, text.data(), text.size(), MSG_DONTWAIT,
@@ -72,7 +63,7 @@ std::string ClientPeerControlPath(uint32_t session) {
 
 bool SendClientPeerControl(uint32_t session, std::string_view word) {
     sockaddr_un address;
-    if (!FillAddress(ClientPeerControlPath(session), address)) {
+    if (!FillUnixAddress(ClientPeerControlPath(session), address)) {
         return false;
     }
     int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -91,7 +82,7 @@ DeviceNoticeReceiver::DeviceNoticeReceiver() {
     fs::create_directories(folder, ec);
     path_ = folder + "/" + std::to_string(::getpid());
     sockaddr_un address;
-    if (!FillAddress(path_, address)) {
+    if (!FillUnixAddress(path_, address)) {
         return;
     }
     fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);

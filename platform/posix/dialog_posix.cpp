@@ -24,6 +24,7 @@
 #include "tv/platform/message_box.h"
 #include "tv/platform/session_self.h"
 #include "unique_fd.h"
+#include "unix_address_posix.h"
 
 namespace tv::platform {
 namespace {
@@ -377,11 +378,9 @@ class ProcessDesktop {
         }
         const std::string path = posix::EndpointPath(::getpid());
         sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path.size() >= sizeof(address.sun_path)) {
+        if (!posix::FillUnixAddress(path, address)) {
             return false;
         }
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
         ::unlink(path.c_str());  // left by an ended process whose id came round again

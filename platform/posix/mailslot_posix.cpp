@@ -13,6 +13,7 @@
 #include "machine_posix.h"
 #include "tv/platform/session_self.h"
 #include "unique_fd.h"
+#include "unix_address_posix.h"
 
 namespace tv::platform {
 namespace {
@@ -59,11 +60,9 @@ std::optional<sockaddr_un> MailslotAddress(std::string_view name) {
     }
     const std::string path = posix::MachinePath(relative);
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
+    if (!posix::FillUnixAddress(path, address)) {
         return std::nullopt;
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return address;
 }
 

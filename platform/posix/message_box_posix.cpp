@@ -15,6 +15,7 @@
 #include "tv/platform/message_box.h"
 #include "tv/platform/session_self.h"
 #include "unique_fd.h"
+#include "unix_address_posix.h"
 
 namespace tv::platform {
 namespace {
@@ -23,11 +24,9 @@ constexpr std::string_view kAnswerPrefix = "answer ";
 
 posix::UniqueFd BindAnswerSocket(const std::string& path) {
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
+    if (!posix::FillUnixAddress(path, address)) {
         return {};
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     posix::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));

@@ -26,6 +26,7 @@
 #include "tv/platform/clock.h"
 #include "tv/platform/session_notices.h"
 #include "unique_fd.h"
+#include "unix_address_posix.h"
 
 extern char** environ;
 
@@ -83,16 +84,6 @@ bool AccessAllowed(uint32_t access, uint32_t readRights) {
 
 std::string ControlSocketPath(const std::string& dir, uint32_t dispatcher) {
     return dir + "/control." + std::to_string(dispatcher);
-}
-
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-    std::memset(&address, 0, sizeof(address));
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
-        return false;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
 }
 
 // The image path's program and arguments: a quoted program path or the first word, then the
@@ -352,7 +343,7 @@ bool ServiceHandle::Control(uint32_t control, ServiceStatus& status, uint32_t& e
     }
     sockaddr_un address;
     posix::UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-    if (!fd.valid() || !FillAddress(socketPath, address) ||
+    if (!fd.valid() || !posix::FillUnixAddress(socketPath, address) ||
         ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         error = kErrorServiceNotActive;
         return false;
@@ -543,7 +534,7 @@ bool RunServiceDispatcher(std::string_view name, ServiceMainProc main, uint32_t&
     sockaddr_un address;
     ::unlink(dispatcher.socketPath.c_str());
     if (!dispatcher.wake.valid() || !dispatcher.listen.valid() ||
-        !FillAddress(dispatcher.socketPath, address) ||
+        !posix::FillUnixAddress(dispatcher.socketPath, address) ||
         ::bind(dispatcher.listen.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) !=
             0 ||
         ::listen(dispatcher.listen.get(), 8) != 0) {

@@ -17,6 +17,7 @@
 #include "machine_posix.h"
 #include "session_notices_posix.h"
 #include "tv/platform/session_self.h"
+#include "unix_address_posix.h"
 
 namespace tv::platform {
 namespace {
@@ -51,16 +52,6 @@ class Fd {
   private:
     int fd_;
 };
-
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-    std::memset(&address, 0, sizeof(address));
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
-        return false;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
 
 std::string NoticeDir(SessionNoticeListener::Scope scope) {
     return posix::MachinePath(scope == SessionNoticeListener::Scope::AllSessions
@@ -98,7 +89,7 @@ SessionNoticeListener::SessionNoticeListener(Scope scope) : state_(std::make_uni
     const std::string path =
         dir + "/" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     sockaddr_un address;
-    if (!FillAddress(path, address)) {
+    if (!posix::FillUnixAddress(path, address)) {
         return;
     }
     int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -185,7 +176,7 @@ void DeliverTo(const std::string& dir, const NoticeWire& wire, NoticeDelivery& r
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         const std::string path = entry.path().string();
         sockaddr_un address;
-        if (!FillAddress(path, address)) {
+        if (!posix::FillUnixAddress(path, address)) {
             continue;
         }
         Fd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));

@@ -13,6 +13,7 @@
 #include "machine_sessions_posix.h"
 #include "message_loop_posix.h"
 #include "tv/platform/session_self.h"
+#include "unix_address_posix.h"
 
 namespace tv::platform::posix {
 namespace {
@@ -26,22 +27,12 @@ std::string WindowPath(std::string_view className) {
                        LowerAscii(className));
 }
 
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-    std::memset(&address, 0, sizeof(address));
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
-        return false;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
 }  // namespace
 
 TopWindowEndpoint::TopWindowEndpoint(std::string_view className) : path_(WindowPath(className)) {
     sockaddr_un address;
     if (className.empty() || className.find('/') != std::string_view::npos ||
-        !FillAddress(path_, address)) {
+        !FillUnixAddress(path_, address)) {
         return;
     }
     std::error_code error;
@@ -89,7 +80,7 @@ UniqueFd TopWindowEndpoint::acceptClose() {
 
 bool SendCloseToTopWindow(std::string_view className) {
     sockaddr_un address;
-    if (!FillAddress(WindowPath(className), address)) {
+    if (!FillUnixAddress(WindowPath(className), address)) {
         return false;
     }
     UniqueFd socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));

@@ -12,6 +12,7 @@
 #include "machine_posix.h"
 #include "tv/platform/session_self.h"
 #include "tv/platform/windows_version.h"
+#include "unix_address_posix.h"
 
 namespace tv::platform {
 namespace {
@@ -56,11 +57,9 @@ ChannelOpenResult OpenVirtualChannel(const char* name, ChannelKind, ChannelFile&
     const std::string path = posix::MachinePath("channels/" + std::to_string(CurrentSessionId()) +
                                                 "/" + std::string(name));
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
+    if (!posix::FillUnixAddress(path, address)) {
         return {ChannelOpenStep::Open, uint32_t(ENAMETOOLONG)};
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return {ChannelOpenStep::Open, uint32_t(errno)};
