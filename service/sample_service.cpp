@@ -1,8 +1,6 @@
 #include "service/sample_service.h"
 
-#include <charconv>
-#include <system_error>
-
+#include "core/config/timing_list.h"
 #include "service/notification_folder.h"
 #include "service/programs_in_session.h"
 #include "service/sock_server.h"
@@ -16,15 +14,6 @@ namespace {
 // GetSystemMetrics(SM_CLEANBOOT): 1 is safe mode without networking.
 constexpr uint32_t kSafeModeWithoutNetworking = 1;
 
-std::optional<uint32_t> ParseNumber(std::string_view text) {
-    uint32_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 }  // namespace
 
 std::optional<ServiceTimings> ParseServiceTimings(std::string_view text) {
@@ -37,25 +26,16 @@ std::optional<ServiceTimings> ParseServiceTimings(std::string_view text) {
         {"passpause", &timings.binding.passPauseMs},
         {"signalpause", &timings.binding.signalStartPauseMs},
     };
-    while (!text.empty()) {
-        const size_t comma = text.find(',');
-        const std::string_view item = text.substr(0, comma);
-        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-        const size_t equals = item.find('=');
-        if (equals == std::string_view::npos) {
-            return std::nullopt;
-        }
-        auto value = ParseNumber(item.substr(equals + 1));
-        uint32_t* target = nullptr;
-        for (const auto& [name, field] : fields) {
-            if (name == item.substr(0, equals)) {
-                target = field;
+    const bool applied = ApplyTimingList(text, [&](std::string_view name) -> uint32_t* {
+        for (const auto& [known, field] : fields) {
+            if (known == name) {
+                return field;
             }
         }
-        if (!value || target == nullptr) {
-            return std::nullopt;
-        }
-        *target = *value;
+        return nullptr;
+    });
+    if (!applied) {
+        return std::nullopt;
     }
     return timings;
 }
