@@ -6,9 +6,11 @@ under {host word 0, host word 1, serial, access code}. Prints pin_code_vectors.h
     python3 tests/pinrelay/pin_code_vectors.py > tests/pinrelay/pin_code_vectors.h
 """
 
+import os
 import sys
 
-M = 0xFFFFFFFF
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from known_answers import M, emit, xtea_encipher  # noqa: E402
 
 HOST_WORDS = (0x11111111, 0x22222222)
 SERIAL = 305419896
@@ -20,15 +22,6 @@ CASES = [
     ("4294967000", 4294967000, 1712345678),  # the sum wraps modulo 2^32
     ("12345678901", 4294967295, 1799999999),  # over 32 bits: 4294967295
 ]
-
-
-def xtea_encipher(v, k):
-    y, z, total = v[0], v[1], 0
-    for _ in range(32):
-        y = (y + ((((z << 4) ^ (z >> 5)) + z) ^ (total + k[total & 3]))) & M
-        total = (total + 0x9E3779B9) & M
-        z = (z + ((((y << 4) ^ (y >> 5)) + y) ^ (total + k[(total >> 11) & 3]))) & M
-    return y, z
 
 
 def fake_key_cipher(v):
@@ -76,11 +69,4 @@ def header():
 
 
 if __name__ == "__main__":
-    text = header()
-    if len(sys.argv) == 3 and sys.argv[1] == "--check":
-        with open(sys.argv[2]) as f:
-            if f.read() != text:
-                print(f"{sys.argv[2]} is not what pin_code_vectors.py makes; regenerate it")
-                sys.exit(1)
-    else:
-        sys.stdout.write(text)
+    emit(header(), "pin_code_vectors.py")

@@ -5,13 +5,15 @@ exits 1 when FILE differs from what it would print.
     python3 tests/unit/keyfill/key_memory_vectors.py > tests/unit/keyfill/key_memory_vectors.h
 """
 
+import os
 import struct
 import sys
 
 from cryptography.hazmat.primitives import padding
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
-M = 0xFFFFFFFF
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from known_answers import M, emit, xtea_encipher  # noqa: E402
 
 SERIAL = 0x0A1B2C3D
 ACCESS_CODE = 4711
@@ -30,15 +32,6 @@ SLOTS = [
     # A PIN longer than 30 bytes and the longest text: 195 bytes of plaintext.
     (8, b"123456789012345678901234567890XYZ", bytes(0x21 + i % 94 for i in range(192))),
 ]
-
-
-def xtea_encipher(v, k):
-    y, z, total = v[0], v[1], 0
-    for _ in range(32):
-        y = (y + ((((z << 4) ^ (z >> 5)) + z) ^ (total + k[total & 3]))) & M
-        total = (total + 0x9E3779B9) & M
-        z = (z + ((((y << 4) ^ (y >> 5)) + y) ^ (total + k[(total >> 11) & 3]))) & M
-    return y, z
 
 
 def key_encipher(v, k):
@@ -169,11 +162,4 @@ def header():
 
 
 if __name__ == "__main__":
-    text = header()
-    if len(sys.argv) == 3 and sys.argv[1] == "--check":
-        with open(sys.argv[2]) as f:
-            if f.read() != text:
-                print(f"{sys.argv[2]} is not what key_memory_vectors.py makes; regenerate it")
-                sys.exit(1)
-    else:
-        sys.stdout.write(text)
+    emit(header(), "key_memory_vectors.py")
