@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "pin_code_vectors.h"
+
 namespace tv::pinrelay {
 namespace {
 
@@ -157,6 +159,21 @@ TEST_F(PinCodeTest, CodeMatchesAnIndependentComputation) {
         EXPECT_EQ(result.code, ExpectedCode(c.pinValue, uint32_t(c.now), uint32_t(keys_.serial)));
         EXPECT_EQ(keys_.inits, 1);
         EXPECT_EQ(keys_.releases, 1);
+    }
+}
+
+// Codes worked out by pin_code_vectors.py, with the fake key and host words of this file.
+TEST_F(PinCodeTest, CodesMatchKnownAnswers) {
+    static_assert(vectors::kHostWord0 == kHostWord0 && vectors::kHostWord1 == kHostWord1 &&
+                  vectors::kAccessCode == kAccessCode);
+    for (const auto& v : vectors::kCodes) {
+        SCOPED_TRACE(v.pin);
+        keys_ = FakeKeys{};
+        keys_.serial = vectors::kSerial;
+        keys_.now = v.time;
+        const PinResult result = Generate(v.pin);
+        ASSERT_EQ(result.outcome, PinOutcome::Generated);
+        EXPECT_EQ(result.code, v.code);
     }
 }
 

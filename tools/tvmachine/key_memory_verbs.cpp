@@ -5,10 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/crypto/secure_wipe.h"
-#include "core/key/key_access_code.h"
-#include "keyfill/key_memory_format.h"
-#include "keyfill/key_memory_settings.h"
+#include "key_memory_writer.h"
 
 namespace tv::tvmachine {
 namespace {
@@ -16,38 +13,12 @@ namespace {
 using platform::posix::KeyStore;
 using standin::SimulatedKey;
 
-// What the key's software needs to write the enciphered words.
-struct WriterValues {
-    KeyMemorySettings settings;
-    int32_t accessCode = 0;
-};
-
-std::optional<WriterValues> LoadWriterValues() {
-    auto settings = LoadKeyMemorySettings();
-    auto code = LoadKeyAccessCode();
-    if (!settings || !code) {
+std::optional<KeySoftwareValues> LoadWriterValues() {
+    auto values = LoadKeySoftwareValues();
+    if (!values) {
         Fail("the installation settings of the key memory or KeyAccessCode are missing");
-        return std::nullopt;
     }
-    return WriterValues{*settings, *code};
-}
-
-std::optional<SlotWords> SlotOfText(const SimulatedKey& key, int slot, std::string_view pin,
-                                    std::string_view text, const KeyMemorySettings& settings) {
-    std::array<uint8_t, kMaxSlotPlaintext> plaintext;
-    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    const size_t length = ComposeSlotPlaintext(bytes, plaintext);
-    std::optional<SlotWords> words;
-    if (length != 0) {
-        EncipherPlaintextOnKey(plaintext,
-                               [&](uint32_t block[2]) { standin::EncipherOnKey(key, block); });
-        std::string pinText(pin);
-        words = SealSlot(slot, pinText.c_str(), key.serial, settings,
-                         std::span(plaintext.data(), length));
-        SecureWipe(reinterpret_cast<uint8_t*>(pinText.data()), uint32_t(pinText.size()));
-    }
-    SecureWipe(plaintext.data(), uint32_t(plaintext.size()));
-    return words;
+    return values;
 }
 
 // Runs `change` on the key with that serial number and stores it.
@@ -62,10 +33,10 @@ int ChangeKey(const KeyStore& store, uint32_t serial,
 
 int ProvisionSlot(const KeyStore& store, uint32_t serial, const Args& args) {
     auto slot = args.size() == 5 ? ParseNumber(args[2]) : std::nullopt;
-    if (!slot || *slot < 1 || *slot > kSlotCount || args[3].empty()) {
+    if (!slot || *slot < 1 || *slot > kDataSlots || args[3].empty()) {
         return Fail("usage: provision SERIAL slot N PIN TEXT (N 1..8, PIN not empty)");
     }
-    if (args[4].size() > kMaxSlotText) {
+    if (args[4].size() > kDataSlotTextLimit) {
         return Fail("a slot holds at most 192 bytes of text");
     }
     auto values = LoadWriterValues();
@@ -73,12 +44,12 @@ int ProvisionSlot(const KeyStore& store, uint32_t serial, const Args& args) {
         return 1;
     }
     return ChangeKey(store, serial, [&](SimulatedKey& key) {
-        auto words = SlotOfText(key, int(*slot), args[3], args[4], values->settings);
+        auto words = DataSlotWords(*values, key, int(*slot), args[3], args[4]);
         if (!words) {
             Fail("cannot seal the slot");
             return false;
         }
-        std::copy(words->begin(), words->end(), key.memory.begin() + SlotWord(int(*slot)));
+        std::copy(words->begin(), words->end(), key.memory.begin() + DataSlotAt(int(*slot)));
         return true;
     });
 }
@@ -92,10 +63,9 @@ int ProvisionMax(const KeyStore& store, uint32_t serial, const Args& args) {
     if (!values) {
         return 1;
     }
-    const PinKey key = MakePinKey(values->settings.pinMax, serial, values->accessCode);
-    const PinWords stored = SealPinBlock({0, int32_t(*count)}, serial, key);
+    const auto stored = MaximumWords(*values, serial, int32_t(*count));
     return ChangeKey(store, serial, [&](SimulatedKey& found) {
-        std::copy(stored.begin(), stored.end(), found.memory.begin() + kPinMaxWord);
+        std::copy(stored.begin(), stored.end(), found.memory.begin() + kMaximumWordAt);
         return true;
     });
 }
@@ -106,8 +76,8 @@ int ProvisionCredential(const KeyStore& store, uint32_t serial, const Args& args
     }
     const bool set = args[2] == "set";
     return ChangeKey(store, serial, [&](SimulatedKey& key) {
-        for (uint32_t i = 0; i < kCredentialWords; ++i) {
-            key.memory[kCredentialWord + i] = set ? ((serial ^ (0x9E3779B9u * (i + 1))) | 1u) : 0u;
+        for (uint32_t i = 0; i < kCredentialLength; ++i) {
+            key.memory[kCredentialAt + i] = set ? ((serial ^ (0x9E3779B9u * (i + 1))) | 1u) : 0u;
         }
         return true;
     });
@@ -142,8 +112,9 @@ int ShowCounter(const KeyStore& store, const Args& args) {
     if (!key) {
         return Fail("no key " + std::string(args[0]));
     }
-    const PinWords stored = {key->memory[kPinCounterWord], key->memory[kPinCounterWord + 1]};
-    if (PinWordsUnset(stored)) {
+    const std::array<uint32_t, 2> stored = {key->memory[kCounterWordAt],
+                                            key->memory[kCounterWordAt + 1]};
+    if (stored[0] == 0 && stored[1] == 0) {
         std::printf("count\t0\ttime\tnever\n");
         return 0;
     }
@@ -151,9 +122,8 @@ int ShowCounter(const KeyStore& store, const Args& args) {
     if (!values) {
         return 1;
     }
-    const PinKey pinKey = MakePinKey(values->settings.pinCounter, *serial, values->accessCode);
-    const PinBlock block = OpenPinBlock(stored, *serial, pinKey);
-    std::printf("count\t%" PRId32 "\ttime\t%" PRIu32 "\n", block.value, block.first);
+    const CounterReading counter = ReadCounter(*values, *serial, stored);
+    std::printf("count\t%" PRId32 "\ttime\t%" PRIu32 "\n", counter.count, counter.time);
     return 0;
 }
 

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "key_data_fixture.h"
+#include "key_memory_vectors.h"
 #include "keyfill/token_manager.h"
 
 extern char** environ;
@@ -142,6 +144,46 @@ TEST_P(ProvisioningVerbTest, RefusesWhatASlotCannotHold) {
     EXPECT_EQ(
         Tvmachine(Verb({"provision", "4242", "slot", "1", "1", std::string(192, 'x')})).exitCode,
         0);
+}
+
+// The memory that tvmachine writes, byte for byte, against answers made outside the project
+// (key_memory_vectors.py), and the counter it reads from known words.
+TEST_P(ProvisioningVerbTest, WritesAndReadsTheKnownAnswers) {
+    namespace v = test::vectors;
+    const std::string serial = std::to_string(v::kSerial);
+    std::string cipher;
+    for (uint32_t word : v::kKeyCipher) {
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", word & 0xFF, word >> 8 & 0xFF,
+                      word >> 16 & 0xFF, word >> 24);
+        cipher += hex;
+    }
+    ASSERT_EQ(Tvmachine(Verb({"plug", serial, "--cipher", cipher})).exitCode, 0);
+    const auto words = [&](uint16_t first, uint16_t count) {
+        return machine_.Words(v::kSerial, first, count);
+    };
+
+    for (const auto& slot : v::kSlots) {
+        SCOPED_TRACE(slot.slot);
+        const std::string text(reinterpret_cast<const char*>(slot.text), slot.textLength);
+        ASSERT_EQ(Tvmachine(Verb({"provision", serial, "slot", std::to_string(slot.slot), slot.pin,
+                                  text}))
+                      .exitCode,
+                  0);
+        EXPECT_EQ(words(slot.firstWord, kSlotWords),
+                  std::vector<uint32_t>(std::begin(slot.words), std::end(slot.words)));
+    }
+
+    ASSERT_EQ(Tvmachine(Verb({"provision", serial, "max", std::to_string(v::kMaximum)})).exitCode,
+              0);
+    EXPECT_EQ(words(v::kMaximumAt, 2),
+              std::vector<uint32_t>(std::begin(v::kMaximumWords), std::end(v::kMaximumWords)));
+
+    EXPECT_EQ(Tvmachine(Verb({"counter", serial})).out, "count\t0\ttime\tnever\n");
+    machine_.WriteWords(v::kSerial, v::kCounterAt, v::kCounterWords);
+    EXPECT_EQ(Tvmachine(Verb({"counter", serial})).out, "count\t" + std::to_string(v::kCount) +
+                                                            "\ttime\t" +
+                                                            std::to_string(v::kCounterTime) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, ProvisioningVerbTest,
