@@ -78,6 +78,11 @@ mkdir "$TV_MACHINE/gone"
 cp "$PRODUCT_FOLDER/tolvane2_service" "$TV_MACHINE/gone/tolvane2_service"
 expect "$installed" -p "$TV_MACHINE/gone/tolvane2_service" -install
 expect "Tolvane2 service is stopped" -stop
+# A program that ends before its dispatcher connects: ERROR_SERVICE_REQUEST_TIMEOUT, 1053.
+printf '#!/bin/sh\nexit 0\n' >"$TV_MACHINE/gone/tolvane2_service"
+expect "StartService error 41d
+Tolvane2 service failed to run" -start
+# No program at all: ERROR_FILE_NOT_FOUND.
 rm "$TV_MACHINE/gone/tolvane2_service"
 expect "StartService error 2
 Tolvane2 service failed to run" -start
