@@ -40,11 +40,12 @@ void PrintRegistration(const platform::ServiceConfig& config) {
 int Control(std::string_view name, std::optional<uint32_t> control, std::string_view what) {
     uint32_t error = 0;
     auto manager = platform::ServiceHandle::OpenManager(platform::kScManagerConnect, error);
-    auto service = manager ? platform::ServiceHandle::Open(*manager, name,
-                                                           platform::kServiceAllAccess, error)
-                           : std::nullopt;
+    auto service =
+        manager ? platform::ServiceHandle::Open(*manager, name, platform::kServiceAllAccess, error)
+                : std::nullopt;
     platform::ServiceStatus status;
-    if (!service || !(control ? service->Control(*control, status, error) : service->Start(error))) {
+    if (!service ||
+        !(control ? service->Control(*control, status, error) : service->Start(error))) {
         return Fail(std::string(what) + " failed: error " + std::to_string(error));
     }
     return 0;
