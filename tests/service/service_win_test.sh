@@ -62,7 +62,7 @@ expect "Tolvane2 service is not installed" -start
 
 # A start request that fails: its error code, then the line; installed from a copy that is
 # then deleted.
-gone="$WINEPREFIX/drive_c/tvgone"
+gone="${WINEPREFIX:-$HOME/.wine}/drive_c/tvgone"
 mkdir -p "$gone"
 cp "$exe" "$gone/tolvane2_service.exe"
 got="$("$wine" "$gone/tolvane2_service.exe" -install 2>/dev/null | tr -d '\r')"
