@@ -127,7 +127,6 @@ void CSampleService::EndWorker() {
         workerThread_.join();
     }
     workerRecord_.reset();
-    sockets_.reset();
 }
 
 void CSampleService::HandleStop() {
@@ -139,6 +138,9 @@ void CSampleService::HandleStop() {
         watchdogTimer_.reset();
     }
     watchdogMutex_.reset();
+    // Only now: ending Windows Sockets fails the probe a tick may still be waiting on, and the
+    // tick would take that for a silent program and restart it.
+    sockets_.reset();
     stopping_ = 1;
     while (!stoppedEvent_.WaitFor(timings_.stopStepMs)) {
         ReportStatus(platform::ServiceState::StopPending, 0, NextCheckPoint());

@@ -54,6 +54,10 @@ struct ControlReply {
     uint32_t status[7];
 };
 
+bool IsUserDefinedControl(uint32_t control) {
+    return control >= kServiceControlUserFirst && control <= kServiceControlUserLast;
+}
+
 ServiceStatus StatusFromWire(const uint32_t (&wire)[7]) {
     return ServiceStatus{wire[0], ServiceState(wire[1]), wire[2], wire[3], wire[4], wire[5],
                          wire[6]};
@@ -145,6 +149,8 @@ std::optional<uint32_t> StartServiceProcess(const std::string& key,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
+    // The tool's own complaints are no part of the caller's output: the start's error code is.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
     const int spawned =
         ::posix_spawn(&child, tool->c_str(), &actions, nullptr, args.data(), env.data());
@@ -321,6 +327,7 @@ bool ServiceHandle::Start(uint32_t& error) {
 bool ServiceHandle::Control(uint32_t control, ServiceStatus& status, uint32_t& error) {
     const uint32_t needed = control == kServiceControlStop          ? kServiceStop
                             : control == kServiceControlInterrogate ? kServiceInterrogate
+                            : IsUserDefinedControl(control)         ? kServiceUserDefinedControl
                                                                     : kServicePauseContinue;
     if (handle_->manager || (handle_->access & needed) == 0) {
         error = kErrorAccessDenied;
@@ -446,7 +453,7 @@ struct Dispatcher {
             }
             const uint32_t accepted = last.controlsAccepted;
             const bool allowed =
-                control == kServiceControlInterrogate ||
+                control == kServiceControlInterrogate || IsUserDefinedControl(control) ||
                 (control == kServiceControlStop && (accepted & kServiceAcceptStop)) ||
                 (control == kServiceControlShutdown && (accepted & kServiceAcceptShutdown)) ||
                 (control == kServiceControlSessionChange &&

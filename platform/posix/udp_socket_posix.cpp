@@ -7,8 +7,9 @@
 #include <sys/socket.h>
 #include <time.h>
 
-#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <set>
 
 #include "tv/platform/loopback.h"
 #include "tv/platform/wait.h"
@@ -21,7 +22,16 @@ namespace {
 constexpr uint32_t kVersionNotSupported = 10092;
 
 // Live SocketsStartup objects of the process: without one there are no sockets, as on Windows.
-std::atomic<int> g_startups{0};
+// The sockets' wake descriptors: as WSACleanup does, the last start-up's end cancels every
+// wait, pending or later, of the sockets still open.
+std::mutex g_mutex;
+int g_startups = 0;
+std::set<int> g_wakes;
+
+void Wake(int wake) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(wake, &one, sizeof(one));
+}
 
 uint64_t NowMs() {
     timespec now{};
@@ -42,6 +52,7 @@ sockaddr_in ToSockaddr(const UdpEndpoint& endpoint) {
 SocketsStartup::SocketsStartup(uint8_t major, uint8_t)
     : started_(major >= 1), error_(major >= 1 ? 0 : kVersionNotSupported) {
     if (started_) {
+        std::lock_guard lock(g_mutex);
         ++g_startups;
     }
 }
@@ -51,8 +62,14 @@ uint32_t LastSocketError() {
 }
 
 SocketsStartup::~SocketsStartup() {
-    if (started_) {
-        --g_startups;
+    if (!started_) {
+        return;
+    }
+    std::lock_guard lock(g_mutex);
+    if (--g_startups == 0) {
+        for (const int wake : g_wakes) {
+            Wake(wake);
+        }
     }
 }
 
@@ -62,12 +79,14 @@ struct UdpSocket::State {
 };
 
 UdpSocket::UdpSocket() : state_(std::make_unique<State>()) {
-    if (g_startups.load() == 0) {
+    std::lock_guard lock(g_mutex);
+    if (g_startups == 0) {
         return;
     }
     posix::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     posix::UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
     if (wake.valid() && socket.valid()) {
+        g_wakes.insert(wake.get());
         state_->wake = std::move(wake);
         state_->socket = std::move(socket);
     }
@@ -75,6 +94,8 @@ UdpSocket::UdpSocket() : state_(std::make_unique<State>()) {
 
 UdpSocket::~UdpSocket() {
     if (valid()) {
+        std::lock_guard lock(g_mutex);
+        g_wakes.erase(state_->wake.get());
         ::shutdown(state_->socket.get(), SHUT_RDWR);
     }
 }
@@ -158,8 +179,7 @@ ReceiveResult UdpSocket::Receive(uint8_t* buffer, size_t size) {
 
 void UdpSocket::Interrupt() {
     if (state_->wake.valid()) {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t written = ::write(state_->wake.get(), &one, sizeof(one));
+        Wake(state_->wake.get());
     }
 }
 

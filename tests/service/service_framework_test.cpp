@@ -11,6 +11,7 @@
 #include "service/sample_service.h"
 #include "service/service_base.h"
 #include "tests/support/test_machine.h"
+#include "tv/platform/clock.h"
 
 namespace tv::service {
 namespace {
@@ -237,21 +238,24 @@ TEST_F(SampleServiceLifecycle, StopReportsRisingCheckpointsUntilTheWorkItemHasEn
         SetServiceInstance(&service);
         DispatchStart({});
         ASSERT_EQ(g_reports.back().state, ServiceState::Running);
+        // Time for the work item to begin its first sleep before the stop sets the flag.
+        platform::SleepMs(500);
         DispatchStop();
         SetServiceInstance(nullptr);
     }
     ASSERT_EQ(g_reports.back().state, ServiceState::Stopped);
-    uint32_t last = 0;
-    size_t pending = 0;
+    std::vector<uint32_t> pending;
     for (const auto& report : g_reports) {
         if (report.state == ServiceState::StopPending) {
-            EXPECT_GT(report.checkPoint, last);
-            last = report.checkPoint;
-            ++pending;
+            pending.push_back(report.checkPoint);
         }
     }
-    // The stop's own report and the dispatcher's.
-    EXPECT_GE(pending, 2u);
+    // The dispatcher's report and the stop's own, then one more for each 100 ms step of the
+    // work item's 2 s sleep that found the stopped event not yet set.
+    ASSERT_GE(pending.size(), 3u) << "no STOP_PENDING after a step of the wait";
+    for (size_t i = 1; i < pending.size(); ++i) {
+        EXPECT_EQ(pending[i], pending[i - 1] + 1) << i;
+    }
 }
 
 TEST_F(SampleServiceLifecycle, ShutdownLeavesNothingRunningPastTheObject) {

@@ -1,6 +1,7 @@
 #!/bin/bash
-# tolvane2_service.exe under Wine's service manager: installed with -install it reaches RUNNING
-# and answers an echo datagram on 127.0.0.1:57987; -stop and -remove print their lines. The
+# tolvane2_service.exe under Wine's service manager: installed with -install it is registered as
+# it should be, reaches RUNNING and answers an echo datagram on 127.0.0.1:57987; -stop and
+# -remove print their lines; a start request that fails prints its error code. The
 # console lines are compared to the character (the C runtime's text mode ends them with CR LF).
 # usage: service_win_test.sh WINE TOLVANE2_SERVICE_EXE
 set -u
@@ -20,9 +21,23 @@ expect() {
     [ "$got" = "$want" ] || fail "$* printed '$got', expected '$want'"
 }
 
-expect "Tolvane2 service is installed
-Tolvane2 service is run" -install
+installed="Tolvane2 service is installed
+Tolvane2 service is run"
+expect "$installed" -install
 expect "Tolvane2 service is already running" -start
+# The registration as CreateServiceW left it: own process (0x10), automatic start (2), normal
+# error control (1), LocalSystem, the quoted program path with -svc.
+key='HKLM\System\CurrentControlSet\Services\Tolvane2 Service'
+value() { "$wine" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z]* *//p"; }
+[ "$(value DisplayName)" = "Tolvane2 Service" ] || fail "DisplayName: $(value DisplayName)"
+[ "$(value Type)" = 0x10 ] || fail "Type: $(value Type)"
+[ "$(value Start)" = 0x2 ] || fail "Start: $(value Start)"
+[ "$(value ErrorControl)" = 0x1 ] || fail "ErrorControl: $(value ErrorControl)"
+[ "$(value ObjectName)" = LocalSystem ] || fail "ObjectName: $(value ObjectName)"
+case "$(value ImagePath)" in
+'"'*'\tolvane2_service.exe" -svc') ;;
+*) fail "ImagePath: $(value ImagePath)" ;;
+esac
 echo=""
 for _ in $(seq 20); do
     echo="$(python3 - <<'PY'
@@ -44,4 +59,17 @@ expect "Tolvane2 service is stopped" -stop
 expect "Tolvane2 service is not running" -stop
 expect "Tolvane2 service is removed" -remove
 expect "Tolvane2 service is not installed" -start
+
+# A start request that fails: its error code, then the line; installed from a copy that is
+# then deleted.
+gone="${WINEPREFIX:-$HOME/.wine}/drive_c/tvgone"
+mkdir -p "$gone"
+cp "$exe" "$gone/tolvane2_service.exe"
+got="$("$wine" "$gone/tolvane2_service.exe" -install 2>/dev/null | tr -d '\r')"
+[ "$got" = "$installed" ] || fail "the copy's -install printed '$got'"
+expect "Tolvane2 service is stopped" -stop
+rm -r "$gone"
+expect "StartService error 2
+Tolvane2 service failed to run" -start
+expect "Tolvane2 service is removed" -remove
 echo PASS

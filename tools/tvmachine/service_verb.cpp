@@ -22,19 +22,31 @@ void PrintStatus(const platform::ServiceConfig& config) {
                 status->checkPoint, status->win32ExitCode, runtime->pid);
 }
 
-// Starts or stops the service through the service manager, as a program of the machine would.
-int Control(std::string_view name, bool start) {
+// What CreateServiceW registered and the controls the service accepts, one "name\tvalue" line
+// each.
+void PrintRegistration(const platform::ServiceConfig& config) {
+    std::printf("image\t%s\n", config.imagePath.c_str());
+    std::printf("display\t%s\n", config.displayName.c_str());
+    std::printf("type\t%u\nstart\t%u\nerrorcontrol\t%u\n", config.serviceType, config.startType,
+                config.errorControl);
+    posix::MachineLock lock("services");
+    if (auto status = posix::CurrentServiceStatus(config.name)) {
+        std::printf("accepted\t0x%x\n", status->controlsAccepted);
+    }
+}
+
+// Starts the service, or sends it a control, through the service manager as a program of the
+// machine would; `what` names the request in the error line.
+int Control(std::string_view name, std::optional<uint32_t> control, std::string_view what) {
     uint32_t error = 0;
     auto manager = platform::ServiceHandle::OpenManager(platform::kScManagerConnect, error);
     auto service =
-        manager ? platform::ServiceHandle::Open(
-                      *manager, name, platform::kServiceStart | platform::kServiceStop, error)
+        manager ? platform::ServiceHandle::Open(*manager, name, platform::kServiceAllAccess, error)
                 : std::nullopt;
     platform::ServiceStatus status;
-    if (!service || !(start ? service->Start(error)
-                            : service->Control(platform::kServiceControlStop, status, error))) {
-        return Fail(std::string(start ? "start" : "stop") + " failed: error " +
-                    std::to_string(error));
+    if (!service ||
+        !(control ? service->Control(*control, status, error) : service->Start(error))) {
+        return Fail(std::string(what) + " failed: error " + std::to_string(error));
     }
     return 0;
 }
@@ -48,7 +60,7 @@ int ServiceVerb(const Args& args) {
         }
         return 0;
     }
-    if (args.size() != 2) {
+    if (args.size() != 2 && !(args.size() == 3 && args[0] == "control")) {
         PrintUsage(stderr);
         return 2;
     }
@@ -58,7 +70,7 @@ int ServiceVerb(const Args& args) {
     }
     if (args[0] == "status") {
         PrintStatus(*config);
-        std::printf("image\t%s\n", config->imagePath.c_str());
+        PrintRegistration(*config);
         return 0;
     }
     if (args[0] == "reports") {
@@ -66,8 +78,18 @@ int ServiceVerb(const Args& args) {
         std::fputs(text.value_or("").c_str(), stdout);
         return 0;
     }
-    if (args[0] == "start" || args[0] == "stop") {
-        return Control(config->name, args[0] == "start");
+    if (args[0] == "start") {
+        return Control(config->name, std::nullopt, "start");
+    }
+    if (args[0] == "stop") {
+        return Control(config->name, platform::kServiceControlStop, "stop");
+    }
+    if (args[0] == "control") {
+        auto control = ParseNumber(args[2]);
+        if (!control) {
+            return Fail("a control is a number");
+        }
+        return Control(config->name, *control, "control");
     }
     PrintUsage(stderr);
     return 2;

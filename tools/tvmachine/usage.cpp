@@ -80,12 +80,16 @@ create refuses a folder that holds no machine, and writes nothing into it.
       LocalSystem in session 0 and get every session-change notice as the session-change
       control.
   service status NAME
-      The service's line as in `service list`, then "image", its image path.
+      The service's line as in `service list`, then its registration, one "name<TAB>value"
+      line each: image (the image path), display (the display name), type, start (the start
+      type), errorcontrol, and accepted (the controls it accepts, hexadecimal).
   service reports NAME
       Every status report of the service, oldest first: state, checkpoint, exit code.
   service start|stop NAME
       Starts the service (waits until its dispatcher runs) or sends it the stop control (waits
       until its handler has answered), as StartServiceW and ControlService do.
+  service control NAME CONTROL
+      Sends the control (a number, e.g. 128-255 user-defined) as ControlService does.
   cleanboot [MODE]
       Prints or sets how the machine was started, as GetSystemMetrics(SM_CLEANBOOT) reports it:
       0 normal, 1 safe mode, 2 safe mode with networking.

@@ -53,6 +53,9 @@ inline constexpr uint32_t kServiceControlContinue = 3;
 inline constexpr uint32_t kServiceControlInterrogate = 4;
 inline constexpr uint32_t kServiceControlShutdown = 5;
 inline constexpr uint32_t kServiceControlSessionChange = 14;
+// The service's own controls: the manager passes them on whatever the service accepts.
+inline constexpr uint32_t kServiceControlUserFirst = 128;
+inline constexpr uint32_t kServiceControlUserLast = 255;
 inline constexpr uint32_t kServiceAcceptStop = 0x1;
 inline constexpr uint32_t kServiceAcceptPauseContinue = 0x2;
 inline constexpr uint32_t kServiceAcceptShutdown = 0x4;
@@ -65,6 +68,7 @@ inline constexpr uint32_t kScManagerAllAccess = 0xF003F;
 inline constexpr uint32_t kServiceQueryStatus = 0x0004;
 inline constexpr uint32_t kServiceStart = 0x0010;
 inline constexpr uint32_t kServiceStop = 0x0020;
+inline constexpr uint32_t kServiceUserDefinedControl = 0x0100;
 inline constexpr uint32_t kServiceAllAccess = 0xF01FF;
 inline constexpr uint32_t kDelete = 0x10000;
 

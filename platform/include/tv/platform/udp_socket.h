@@ -8,7 +8,8 @@ namespace tv::platform {
 
 // Windows Sockets for the lifetime of the object (WSAStartup / WSACleanup with the version
 // asked for). As on Windows, a UdpSocket made while no start-up object is alive in the
-// process has no socket; the simulated machine keeps the same rule.
+// process has no socket, and once the last one has ended every wait of a socket still open
+// fails, also one that is pending (WSACleanup cancels it); the simulated machine keeps both.
 class SocketsStartup {
   public:
     SocketsStartup(uint8_t major, uint8_t minor);
