@@ -2,28 +2,11 @@
 
 #include <windows.h>
 
+#include "scoped_handle_win.h"
 #include "wide_text_win.h"
 
 namespace tv::platform {
 namespace {
-
-class EventSource {
-  public:
-    explicit EventSource(std::string_view name)
-        : handle_(::RegisterEventSourceW(nullptr, win::Wide(name).c_str())) {}
-    EventSource(const EventSource&) = delete;
-    EventSource& operator=(const EventSource&) = delete;
-    ~EventSource() {
-        if (handle_ != nullptr) {
-            ::DeregisterEventSource(handle_);
-        }
-    }
-
-    HANDLE get() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
 
 WORD EventTypeCode(EventType type) {
     switch (type) {
@@ -41,8 +24,9 @@ WORD EventTypeCode(EventType type) {
 
 bool WriteEventLog(std::string_view source, EventType type, uint32_t eventId,
                    const std::vector<std::string>& strings) {
-    EventSource eventSource(source);
-    if (eventSource.get() == nullptr) {
+    const win::EventSourceHandle eventSource(
+        ::RegisterEventSourceW(nullptr, win::Wide(source).c_str()));
+    if (!eventSource) {
         return false;
     }
     std::vector<std::wstring> texts;

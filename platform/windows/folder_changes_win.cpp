@@ -2,17 +2,13 @@
 
 #include <windows.h>
 
+#include "scoped_handle_win.h"
 #include "wide_text_win.h"
 
 namespace tv::platform {
 
 struct FolderChangeNotice::State {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    ~State() {
-        if (handle != INVALID_HANDLE_VALUE) {
-            ::FindCloseChangeNotification(handle);
-        }
-    }
+    win::ChangeNotificationHandle handle;
 };
 
 FolderChangeNotice::FolderChangeNotice(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -21,16 +17,16 @@ FolderChangeNotice::~FolderChangeNotice() = default;
 std::unique_ptr<FolderChangeNotice> FolderChangeNotice::Watch(const std::string& folder) {
     auto state = std::make_unique<State>();
     const std::wstring wide = win::Wide(folder);
-    state->handle =
-        ::FindFirstChangeNotificationW(wide.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
-    if (state->handle == INVALID_HANDLE_VALUE) {
+    state->handle.reset(
+        ::FindFirstChangeNotificationW(wide.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME));
+    if (!state->handle) {
         return nullptr;
     }
     return std::unique_ptr<FolderChangeNotice>(new FolderChangeNotice(std::move(state)));
 }
 
 ChangeWait FolderChangeNotice::Wait(uint32_t timeoutMs) {
-    switch (::WaitForSingleObject(state_->handle, timeoutMs)) {
+    switch (::WaitForSingleObject(state_->handle.get(), timeoutMs)) {
         case WAIT_OBJECT_0:
             return ChangeWait::Changed;
         case WAIT_TIMEOUT:
@@ -41,7 +37,7 @@ ChangeWait FolderChangeNotice::Wait(uint32_t timeoutMs) {
 }
 
 bool FolderChangeNotice::Next() {
-    return ::FindNextChangeNotification(state_->handle) != 0;
+    return ::FindNextChangeNotification(state_->handle.get()) != 0;
 }
 
 }  // namespace tv::platform

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "../common/secret_wipe.h"
+#include "scoped_handle_win.h"
 
 namespace tv::platform {
 namespace {
@@ -12,33 +13,12 @@ namespace {
 constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\Vonel\\tolvane2\\Settings";
 constexpr DWORD kMaxSettingChars = 512;
 
-class SettingsKey {
-  public:
-    SettingsKey() {
-        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY,
-                            &key_) != ERROR_SUCCESS) {
-            key_ = nullptr;
-        }
-    }
-    ~SettingsKey() {
-        if (key_ != nullptr) {
-            ::RegCloseKey(key_);
-        }
-    }
-    SettingsKey(const SettingsKey&) = delete;
-    SettingsKey& operator=(const SettingsKey&) = delete;
-
-    HKEY get() const { return key_; }
-
-  private:
-    HKEY key_ = nullptr;
-};
-
 }  // namespace
 
 std::optional<std::string> ReadInstallationSetting(std::string_view name) {
-    const SettingsKey key;
-    if (key.get() == nullptr) {
+    win::RegistryKeyHandle key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY,
+                        key.receive()) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     const std::wstring wideName(name.begin(), name.end());

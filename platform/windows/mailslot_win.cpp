@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "scoped_handle_win.h"
+
 namespace tv::platform {
 namespace {
 
@@ -16,20 +18,14 @@ std::wstring Widen(std::string_view text) {
 }  // namespace
 
 struct Mailslot::State {
-    ~State() {
-        if (slot != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(slot);
-        }
-    }
-
     // 0 on success, else the read's error code.
     DWORD ReadOnce(uint8_t* buffer, size_t size, DWORD& length) {
         length = 0;
-        return ::ReadFile(slot, buffer, DWORD(size), &length, nullptr) ? 0 : ::GetLastError();
+        return ::ReadFile(slot.get(), buffer, DWORD(size), &length, nullptr) ? 0 : ::GetLastError();
     }
 
     std::wstring name;
-    HANDLE slot = INVALID_HANDLE_VALUE;
+    win::OwnedHandle slot;
     std::atomic<bool> interrupted{false};
 };
 
@@ -41,9 +37,9 @@ std::unique_ptr<Mailslot> Mailslot::Create(std::string_view name, uint32_t maxMe
     auto state = std::make_unique<State>();
     state->name = Widen(name);
     // Default security: the processes of the session's user may write to it.
-    state->slot =
-        ::CreateMailslotW(state->name.c_str(), maxMessageSize, MAILSLOT_WAIT_FOREVER, nullptr);
-    if (state->slot == INVALID_HANDLE_VALUE) {
+    state->slot.reset(
+        ::CreateMailslotW(state->name.c_str(), maxMessageSize, MAILSLOT_WAIT_FOREVER, nullptr));
+    if (!state->slot) {
         return nullptr;
     }
     return std::unique_ptr<Mailslot>(new Mailslot(std::move(state)));
@@ -69,7 +65,7 @@ MailslotReadResult Mailslot::Read(uint8_t* buffer, size_t size) {
     if (error == ERROR_INSUFFICIENT_BUFFER) {
         // The message stays in the mailslot after a failed read: take it out and drop it.
         DWORD next = MAILSLOT_NO_MESSAGE;
-        if (::GetMailslotInfo(state_->slot, nullptr, &next, nullptr, nullptr) &&
+        if (::GetMailslotInfo(state_->slot.get(), nullptr, &next, nullptr, nullptr) &&
             next != MAILSLOT_NO_MESSAGE) {
             std::vector<uint8_t> whole(next);
             state_->ReadOnce(whole.data(), whole.size(), length);
@@ -84,23 +80,18 @@ MailslotReadResult Mailslot::Read(uint8_t* buffer, size_t size) {
 // flag makes it end.
 void Mailslot::Interrupt() {
     state_->interrupted = true;
-    const HANDLE wake = ::CreateFileW(state_->name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (wake != INVALID_HANDLE_VALUE) {
+    const win::OwnedHandle wake(::CreateFileW(state_->name.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                              nullptr));
+    if (wake) {
         const uint8_t byte = 0;
         DWORD written = 0;
-        ::WriteFile(wake, &byte, 1, &written, nullptr);
-        ::CloseHandle(wake);
+        ::WriteFile(wake.get(), &byte, 1, &written, nullptr);
     }
 }
 
 struct MailslotWriter::State {
-    ~State() {
-        if (file != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(file);
-        }
-    }
-    HANDLE file = INVALID_HANDLE_VALUE;
+    win::OwnedHandle file;
 };
 
 MailslotWriter::MailslotWriter(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -109,9 +100,9 @@ MailslotWriter::~MailslotWriter() = default;
 
 std::unique_ptr<MailslotWriter> MailslotWriter::OpenExisting(std::string_view name) {
     auto state = std::make_unique<State>();
-    state->file = ::CreateFileW(Widen(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (state->file == INVALID_HANDLE_VALUE) {
+    state->file.reset(::CreateFileW(Widen(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!state->file) {
         return nullptr;
     }
     return std::unique_ptr<MailslotWriter>(new MailslotWriter(std::move(state)));
@@ -119,7 +110,7 @@ std::unique_ptr<MailslotWriter> MailslotWriter::OpenExisting(std::string_view na
 
 bool MailslotWriter::Write(const uint8_t* data, size_t size) {
     DWORD written = 0;
-    return ::WriteFile(state_->file, data, DWORD(size), &written, nullptr) && written == size;
+    return ::WriteFile(state_->file.get(), data, DWORD(size), &written, nullptr) && written == size;
 }
 
 }  // namespace tv::platform

@@ -2,17 +2,15 @@
 
 #include <windows.h>
 
+#include "scoped_handle_win.h"
 #include "wide_text_win.h"
 
 namespace tv::platform {
 
 struct NamedMutex::Handle {
     explicit Handle(HANDLE opened) : mutex(opened) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { ::CloseHandle(mutex); }
 
-    HANDLE mutex;
+    win::OwnedHandle mutex;
 };
 
 NamedMutex::NamedMutex(std::unique_ptr<Handle> handle, bool alreadyExisted)
@@ -39,7 +37,7 @@ std::optional<NamedMutex> NamedMutex::Open(std::string_view name) {
 }
 
 MutexWait NamedMutex::Wait(uint32_t timeoutMs) {
-    switch (::WaitForSingleObject(handle_->mutex, timeoutMs)) {
+    switch (::WaitForSingleObject(handle_->mutex.get(), timeoutMs)) {
         case WAIT_OBJECT_0:
         case WAIT_ABANDONED:
             return MutexWait::Owned;
@@ -51,7 +49,7 @@ MutexWait NamedMutex::Wait(uint32_t timeoutMs) {
 }
 
 bool NamedMutex::Release() {
-    return ::ReleaseMutex(handle_->mutex) != FALSE;
+    return ::ReleaseMutex(handle_->mutex.get()) != FALSE;
 }
 
 }  // namespace tv::platform

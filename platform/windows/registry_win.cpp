@@ -2,17 +2,15 @@
 
 #include <windows.h>
 
+#include "scoped_handle_win.h"
 #include "wide_text_win.h"
 
 namespace tv::platform {
 
 struct RegistryKey::Handle {
     explicit Handle(HKEY opened) : key(opened) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { ::RegCloseKey(key); }
 
-    HKEY key;
+    win::RegistryKeyHandle key;
 };
 
 RegistryKey::RegistryKey(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -38,7 +36,7 @@ std::optional<std::vector<uint8_t>> RegistryKey::ReadData(std::string_view name,
                                                           size_t maxBytes) const {
     std::vector<uint8_t> data(maxBytes);
     DWORD size = DWORD(maxBytes);
-    if (::RegQueryValueExW(handle_->key, win::Wide(name).c_str(), nullptr, nullptr,
+    if (::RegQueryValueExW(handle_->key.get(), win::Wide(name).c_str(), nullptr, nullptr,
                            data.empty() ? nullptr : data.data(), &size) != ERROR_SUCCESS ||
         size > maxBytes) {
         return std::nullopt;
@@ -49,18 +47,18 @@ std::optional<std::vector<uint8_t>> RegistryKey::ReadData(std::string_view name,
 
 bool RegistryKey::WriteString(std::string_view name, std::string_view value) {
     const std::wstring text = win::Wide(value);
-    return ::RegSetValueExW(handle_->key, win::Wide(name).c_str(), 0, REG_SZ,
+    return ::RegSetValueExW(handle_->key.get(), win::Wide(name).c_str(), 0, REG_SZ,
                             reinterpret_cast<const BYTE*>(text.c_str()),
                             DWORD((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
 bool RegistryKey::WriteQword(std::string_view name, int64_t value) {
-    return ::RegSetValueExW(handle_->key, win::Wide(name).c_str(), 0, REG_QWORD,
+    return ::RegSetValueExW(handle_->key.get(), win::Wide(name).c_str(), 0, REG_QWORD,
                             reinterpret_cast<const BYTE*>(&value), sizeof(value)) == ERROR_SUCCESS;
 }
 
 bool RegistryKey::DeleteValue(std::string_view name) {
-    return ::RegDeleteValueW(handle_->key, win::Wide(name).c_str()) == ERROR_SUCCESS;
+    return ::RegDeleteValueW(handle_->key.get(), win::Wide(name).c_str()) == ERROR_SUCCESS;
 }
 
 }  // namespace tv::platform

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "scoped_handle_win.h"
 #include "wide_text_win.h"
 
 namespace tv::platform {
@@ -43,12 +44,7 @@ DWORD WINAPI ControlTrampoline(DWORD control, DWORD eventType, LPVOID eventData,
 }  // namespace
 
 struct ServiceHandle::Handle {
-    SC_HANDLE handle = nullptr;
-    ~Handle() {
-        if (handle != nullptr) {
-            ::CloseServiceHandle(handle);
-        }
-    }
+    win::ServiceControlHandle handle;
 };
 
 ServiceHandle::ServiceHandle(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -58,8 +54,8 @@ ServiceHandle::~ServiceHandle() = default;
 
 std::optional<ServiceHandle> ServiceHandle::OpenManager(uint32_t access, uint32_t& error) {
     auto handle = std::make_unique<Handle>();
-    handle->handle = ::OpenSCManagerW(nullptr, nullptr, access);
-    if (handle->handle == nullptr) {
+    handle->handle.reset(::OpenSCManagerW(nullptr, nullptr, access));
+    if (!handle->handle) {
         error = ::GetLastError();
         return std::nullopt;
     }
@@ -73,11 +69,11 @@ std::optional<ServiceHandle> ServiceHandle::Create(const ServiceHandle& manager,
     const std::wstring displayName = win::Wide(config.displayName);
     const std::wstring imagePath = win::Wide(config.imagePath);
     auto handle = std::make_unique<Handle>();
-    handle->handle =
-        ::CreateServiceW(manager.handle_->handle, name.c_str(), displayName.c_str(), access,
-                         config.serviceType, config.startType, config.errorControl,
-                         imagePath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (handle->handle == nullptr) {
+    handle->handle.reset(::CreateServiceW(manager.handle_->handle.get(), name.c_str(),
+                                          displayName.c_str(), access, config.serviceType,
+                                          config.startType, config.errorControl, imagePath.c_str(),
+                                          nullptr, nullptr, nullptr, nullptr, nullptr));
+    if (!handle->handle) {
         error = ::GetLastError();
         return std::nullopt;
     }
@@ -89,8 +85,8 @@ std::optional<ServiceHandle> ServiceHandle::Open(const ServiceHandle& manager,
                                                  uint32_t& error) {
     const std::wstring wide = win::Wide(name);
     auto handle = std::make_unique<Handle>();
-    handle->handle = ::OpenServiceW(manager.handle_->handle, wide.c_str(), access);
-    if (handle->handle == nullptr) {
+    handle->handle.reset(::OpenServiceW(manager.handle_->handle.get(), wide.c_str(), access));
+    if (!handle->handle) {
         error = ::GetLastError();
         return std::nullopt;
     }
@@ -98,7 +94,7 @@ std::optional<ServiceHandle> ServiceHandle::Open(const ServiceHandle& manager,
 }
 
 bool ServiceHandle::Start(uint32_t& error) {
-    if (!::StartServiceW(handle_->handle, 0, nullptr)) {
+    if (!::StartServiceW(handle_->handle.get(), 0, nullptr)) {
         error = ::GetLastError();
         return false;
     }
@@ -107,7 +103,7 @@ bool ServiceHandle::Start(uint32_t& error) {
 
 bool ServiceHandle::Control(uint32_t control, ServiceStatus& status, uint32_t& error) {
     SERVICE_STATUS raw{};
-    if (!::ControlService(handle_->handle, control, &raw)) {
+    if (!::ControlService(handle_->handle.get(), control, &raw)) {
         error = ::GetLastError();
         return false;
     }
@@ -117,7 +113,7 @@ bool ServiceHandle::Control(uint32_t control, ServiceStatus& status, uint32_t& e
 
 bool ServiceHandle::QueryStatus(ServiceStatus& status, uint32_t& error) {
     SERVICE_STATUS raw{};
-    if (!::QueryServiceStatus(handle_->handle, &raw)) {
+    if (!::QueryServiceStatus(handle_->handle.get(), &raw)) {
         error = ::GetLastError();
         return false;
     }
@@ -126,7 +122,7 @@ bool ServiceHandle::QueryStatus(ServiceStatus& status, uint32_t& error) {
 }
 
 bool ServiceHandle::Delete(uint32_t& error) {
-    if (!::DeleteService(handle_->handle)) {
+    if (!::DeleteService(handle_->handle.get())) {
         error = ::GetLastError();
         return false;
     }

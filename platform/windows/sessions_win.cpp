@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "owned_handle_win.h"
+#include "scoped_handle_win.h"
 #include "wide_text_win.h"
 
 namespace tv::platform {
@@ -124,13 +124,11 @@ std::optional<std::string> AccountSidText(std::string_view accountName) {
                               &domainSize, &use)) {
         return std::nullopt;
     }
-    wchar_t* text = nullptr;
-    if (!::ConvertSidToStringSidW(sid.data(), &text)) {
+    win::LocalBuffer<wchar_t> text;
+    if (!::ConvertSidToStringSidW(sid.data(), text.receive())) {
         return std::nullopt;
     }
-    std::string result = win::Narrow(text);
-    ::LocalFree(text);
-    return result;
+    return win::Narrow(text.get());
 }
 
 }  // namespace tv::platform

@@ -4,6 +4,7 @@
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 
+#include "scoped_handle_win.h"
 #include "wide_text_win.h"
 
 namespace tv::platform {
@@ -18,8 +19,9 @@ void OpenProgramThroughShell(const std::string& program, const std::string& para
     info.lpFile = file.c_str();
     info.lpParameters = arguments.empty() ? nullptr : arguments.c_str();
     info.nShow = SW_SHOW;
-    if (::ShellExecuteExW(&info) && info.hProcess != nullptr) {
-        ::CloseHandle(info.hProcess);
+    win::OwnedHandle process;
+    if (::ShellExecuteExW(&info)) {
+        process.reset(info.hProcess);
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "owned_handle_win.h"
+#include "scoped_handle_win.h"
 #include "wide_text_win.h"
 
 namespace tv::platform {

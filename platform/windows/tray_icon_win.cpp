@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "scoped_handle_win.h"
 #include "tv/platform/tray_icon.h"
 #include "wide_text_win.h"
 
@@ -26,17 +27,14 @@ bool AddTrayIcon(WindowHandle owner, unsigned id, unsigned callbackMessage, int 
     NOTIFYICONDATAW record = IconRecord(owner, id);
     record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     record.uCallbackMessage = callbackMessage;
-    record.hIcon =
+    // The shell keeps its own copy of the image.
+    const win::IconHandle icon(
         static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconResource),
-                                        IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+                                        IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR)));
+    record.hIcon = icon.get();
     const std::wstring wide = win::Wide(tip);
     std::wcsncpy(record.szTip, wide.c_str(), sizeof(record.szTip) / sizeof(wchar_t) - 1);
-    const bool added = ::Shell_NotifyIconW(NIM_ADD, &record) != 0;
-    // The shell keeps its own copy of the image.
-    if (record.hIcon != nullptr) {
-        ::DestroyIcon(record.hIcon);
-    }
-    return added;
+    return ::Shell_NotifyIconW(NIM_ADD, &record) != 0;
 }
 
 bool DeleteTrayIcon(WindowHandle owner, unsigned id) {
@@ -45,38 +43,33 @@ bool DeleteTrayIcon(WindowHandle owner, unsigned id) {
 }
 
 struct PopupMenu::State {
-    HMENU menu = ::CreatePopupMenu();
-    ~State() {
-        if (menu != nullptr) {
-            ::DestroyMenu(menu);
-        }
-    }
+    win::MenuHandle menu{::CreatePopupMenu()};
 };
 
 PopupMenu::PopupMenu() : state_(std::make_unique<State>()) {}
 PopupMenu::~PopupMenu() = default;
 
 bool PopupMenu::IsValid() const {
-    return state_->menu != nullptr;
+    return bool(state_->menu);
 }
 
 bool PopupMenu::AppendItem(unsigned command, const std::string& text) {
-    return ::AppendMenuW(state_->menu, MF_STRING, command, win::Wide(text).c_str()) != 0;
+    return ::AppendMenuW(state_->menu.get(), MF_STRING, command, win::Wide(text).c_str()) != 0;
 }
 
 bool PopupMenu::AppendSeparator() {
-    return ::AppendMenuW(state_->menu, MF_SEPARATOR, 0, nullptr) != 0;
+    return ::AppendMenuW(state_->menu.get(), MF_SEPARATOR, 0, nullptr) != 0;
 }
 
 bool PopupMenu::SetDefaultItem(unsigned position) {
-    return ::SetMenuDefaultItem(state_->menu, position, TRUE) != 0;
+    return ::SetMenuDefaultItem(state_->menu.get(), position, TRUE) != 0;
 }
 
 bool PopupMenu::Track(WindowHandle owner) {
     POINT cursor{};
     ::GetCursorPos(&cursor);
-    return ::TrackPopupMenu(state_->menu, TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, owner, nullptr) !=
-           0;
+    return ::TrackPopupMenu(state_->menu.get(), TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, owner,
+                            nullptr) != 0;
 }
 
 }  // namespace tv::platform

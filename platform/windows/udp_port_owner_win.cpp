@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "owned_handle_win.h"
+#include "scoped_handle_win.h"
 
 namespace tv::platform {
 namespace {

@@ -4,10 +4,25 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "scoped_handle_win.h"
 #include "tv/platform/loopback.h"
 
 namespace tv::platform {
 namespace {
+
+struct SocketKind {
+    using Handle = SOCKET;
+    static Handle None() { return INVALID_SOCKET; }
+    static bool IsValid(Handle socket) { return socket != INVALID_SOCKET; }
+    static void Release(Handle socket) {
+        ::shutdown(socket, SD_BOTH);
+        ::closesocket(socket);
+    }
+};
+
+struct SocketEventKind : win::NullIsNone<WSAEVENT> {
+    static void Release(WSAEVENT event) { ::WSACloseEvent(event); }
+};
 
 sockaddr_in ToSockaddr(const UdpEndpoint& endpoint) {
     sockaddr_in address{};
@@ -35,39 +50,28 @@ SocketsStartup::~SocketsStartup() {
     }
 }
 
+// Members close in reverse order: the socket before the events it signals.
 struct UdpSocket::State {
-    ~State() {
-        if (socket != INVALID_SOCKET) {
-            ::shutdown(socket, SD_BOTH);
-            ::closesocket(socket);
-        }
-        if (readEvent != WSA_INVALID_EVENT) {
-            ::WSACloseEvent(readEvent);
-        }
-        if (interruptEvent != nullptr) {
-            ::CloseHandle(interruptEvent);
-        }
-    }
-    SOCKET socket = INVALID_SOCKET;
-    WSAEVENT readEvent = WSA_INVALID_EVENT;
-    HANDLE interruptEvent = nullptr;
+    win::OwnedHandle interruptEvent;
+    win::ScopedHandle<SocketEventKind> readEvent;
+    win::ScopedHandle<SocketKind> socket;
     bool readSelected = false;
 };
 
 UdpSocket::UdpSocket() : state_(std::make_unique<State>()) {
-    state_->interruptEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    state_->readEvent = ::WSACreateEvent();
-    if (state_->interruptEvent == nullptr || state_->readEvent == WSA_INVALID_EVENT) {
+    state_->interruptEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    state_->readEvent.reset(::WSACreateEvent());
+    if (!state_->interruptEvent || !state_->readEvent) {
         return;
     }
     // Fails with WSANOTINITIALISED when the process has not started Windows Sockets.
-    state_->socket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    state_->socket.reset(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
 }
 
 UdpSocket::~UdpSocket() = default;
 
 bool UdpSocket::valid() const {
-    return state_->socket != INVALID_SOCKET;
+    return bool(state_->socket);
 }
 
 bool UdpSocket::BindLoopbackExclusive(uint16_t port) {
@@ -75,13 +79,13 @@ bool UdpSocket::BindLoopbackExclusive(uint16_t port) {
         return false;
     }
     BOOL exclusive = TRUE;
-    if (::setsockopt(state_->socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+    if (::setsockopt(state_->socket.get(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
                      reinterpret_cast<const char*>(&exclusive), sizeof(exclusive)) != 0) {
         return false;
     }
     sockaddr_in address = ToSockaddr({LoopbackAddress(), port});
-    return ::bind(state_->socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ==
-           0;
+    return ::bind(state_->socket.get(), reinterpret_cast<const sockaddr*>(&address),
+                  sizeof(address)) == 0;
 }
 
 bool UdpSocket::SendTo(const UdpEndpoint& to, const uint8_t* data, size_t size) {
@@ -89,7 +93,7 @@ bool UdpSocket::SendTo(const UdpEndpoint& to, const uint8_t* data, size_t size) 
         return false;
     }
     sockaddr_in address = ToSockaddr(to);
-    int sent = ::sendto(state_->socket, reinterpret_cast<const char*>(data), int(size), 0,
+    int sent = ::sendto(state_->socket.get(), reinterpret_cast<const char*>(data), int(size), 0,
                         reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     return sent != SOCKET_ERROR && size_t(sent) == size;
 }
@@ -100,7 +104,7 @@ WaitResult UdpSocket::WaitReadable(uint32_t timeoutMs) {
     }
     // The network event stays selected for the socket's life (this makes it non-blocking).
     if (!state_->readSelected) {
-        if (::WSAEventSelect(state_->socket, state_->readEvent, FD_READ) != 0) {
+        if (::WSAEventSelect(state_->socket.get(), state_->readEvent.get(), FD_READ) != 0) {
             return WaitResult::kFailed;
         }
         state_->readSelected = true;
@@ -109,7 +113,7 @@ WaitResult UdpSocket::WaitReadable(uint32_t timeoutMs) {
     for (;;) {
         const ULONGLONG now = ::GetTickCount64();
         const DWORD remaining = now >= deadline ? 0 : DWORD(deadline - now);
-        HANDLE events[2] = {state_->interruptEvent, state_->readEvent};
+        HANDLE events[2] = {state_->interruptEvent.get(), state_->readEvent.get()};
         const DWORD waited = ::WaitForMultipleObjects(2, events, FALSE, remaining);
         if (waited == WAIT_TIMEOUT) {
             return WaitResult::kTimeout;
@@ -118,7 +122,7 @@ WaitResult UdpSocket::WaitReadable(uint32_t timeoutMs) {
             return WaitResult::kFailed;
         }
         WSANETWORKEVENTS happened{};
-        if (::WSAEnumNetworkEvents(state_->socket, state_->readEvent, &happened) != 0) {
+        if (::WSAEnumNetworkEvents(state_->socket.get(), state_->readEvent.get(), &happened) != 0) {
             return WaitResult::kFailed;
         }
         if ((happened.lNetworkEvents & FD_READ) != 0) {
@@ -134,8 +138,8 @@ ReceiveResult UdpSocket::Receive(uint8_t* buffer, size_t size) {
     }
     sockaddr_in from{};
     int fromLength = sizeof(from);
-    const int received = ::recvfrom(state_->socket, reinterpret_cast<char*>(buffer), int(size), 0,
-                                    reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const int received = ::recvfrom(state_->socket.get(), reinterpret_cast<char*>(buffer),
+                                    int(size), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (received == SOCKET_ERROR) {
         // WSAEMSGSIZE: the datagram was longer than the buffer; the system has dropped it.
         if (::WSAGetLastError() == WSAEMSGSIZE) {
@@ -150,8 +154,8 @@ ReceiveResult UdpSocket::Receive(uint8_t* buffer, size_t size) {
 }
 
 void UdpSocket::Interrupt() {
-    if (state_->interruptEvent != nullptr) {
-        ::SetEvent(state_->interruptEvent);
+    if (state_->interruptEvent) {
+        ::SetEvent(state_->interruptEvent.get());
     }
 }
 

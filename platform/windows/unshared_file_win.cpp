@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "owned_handle_win.h"
+#include "scoped_handle_win.h"
 #include "wide_text_win.h"
 
 namespace tv::platform {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "scoped_handle_win.h"
+
 namespace tv::platform {
 namespace {
 
@@ -18,7 +20,7 @@ using WriteFn = int16_t (*)(int32_t, const uint32_t*, uint16_t, uint16_t, uint16
 using BlockFn = int16_t (*)(int32_t, uint32_t*, uint16_t, uint16_t);
 
 struct KeyLibrary {
-    HMODULE module = nullptr;
+    win::ModuleHandle module;
     InitFn init = nullptr;
     InitFn release = nullptr;
     CountFn count = nullptr;
@@ -36,8 +38,8 @@ struct KeyLibrary {
         }
         std::wstring file(path, length);
         file = file.substr(0, file.find_last_of(L"\\/") + 1) + kLibraryName;
-        module = ::LoadLibraryW(file.c_str());
-        if (module == nullptr) {
+        module.reset(::LoadLibraryW(file.c_str()));
+        if (!module) {
             return;
         }
         Bind(init, "KeyInit");
@@ -49,17 +51,12 @@ struct KeyLibrary {
         Bind(encipher, "KeyEncipherBlock");
         Bind(decipher, "KeyDecipherBlock");
     }
-    ~KeyLibrary() {
-        if (module != nullptr) {
-            ::FreeLibrary(module);
-        }
-    }
     KeyLibrary(const KeyLibrary&) = delete;
     KeyLibrary& operator=(const KeyLibrary&) = delete;
 
     template <typename Fn>
     void Bind(Fn& fn, const char* name) {
-        fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+        fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module.get(), name)));
     }
 };
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "scoped_handle_win.h"
+
 namespace tv::platform {
 namespace {
 
@@ -17,33 +19,6 @@ uint32_t LastError() {
     return error != 0 ? error : ERROR_GEN_FAILURE;
 }
 
-struct WtsChannel {
-    HANDLE handle;
-    ~WtsChannel() {
-        if (handle != nullptr) {
-            ::WTSVirtualChannelClose(handle);
-        }
-    }
-};
-
-struct WtsMemory {
-    PVOID buffer = nullptr;
-    ~WtsMemory() {
-        if (buffer != nullptr) {
-            ::WTSFreeMemory(buffer);
-        }
-    }
-};
-
-struct Event {
-    HANDLE handle = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ~Event() {
-        if (handle != nullptr) {
-            ::CloseHandle(handle);
-        }
-    }
-};
-
 // Runs one overlapped operation that `start` begins. An operation still pending when the wait
 // ends is cancelled and waited for, so it never outlives the caller's buffer or `overlapped`.
 template <typename Start>
@@ -51,13 +26,13 @@ ChannelIoResult Overlapped(ChannelFile& file, uint32_t timeoutMs, Start start) {
     if (!file.isOpen()) {
         return {ChannelIoOutcome::NotStarted, 0};
     }
-    Event event;
-    if (event.handle == nullptr) {
+    const win::OwnedHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) {
         return {ChannelIoOutcome::NotStarted, 0};
     }
     HANDLE handle = reinterpret_cast<HANDLE>(file.native());
     OVERLAPPED overlapped{};
-    overlapped.hEvent = event.handle;
+    overlapped.hEvent = event.get();
     DWORD bytes = 0;
     if (start(handle, &bytes, &overlapped)) {
         return {ChannelIoOutcome::Done, bytes};
@@ -65,7 +40,7 @@ ChannelIoResult Overlapped(ChannelFile& file, uint32_t timeoutMs, Start start) {
     if (::GetLastError() != ERROR_IO_PENDING) {
         return {ChannelIoOutcome::NotStarted, 0};
     }
-    DWORD waited = ::WaitForSingleObject(event.handle, timeoutMs);
+    DWORD waited = ::WaitForSingleObject(event.get(), timeoutMs);
     if (waited == WAIT_OBJECT_0) {
         if (::GetOverlappedResult(handle, &overlapped, &bytes, FALSE)) {
             return {ChannelIoOutcome::Done, bytes};
@@ -91,23 +66,23 @@ void ChannelFile::close() {
 
 ChannelOpenResult OpenVirtualChannel(const char* name, ChannelKind kind, ChannelFile& file) {
     std::string channelName(name);
-    WtsChannel channel{
+    const win::WtsChannelHandle channel(
         ::WTSVirtualChannelOpenEx(WTS_CURRENT_SESSION, channelName.data(),
-                                  kind == ChannelKind::Dynamic ? kChannelOptionDynamic : 0)};
-    if (channel.handle == nullptr) {
+                                  kind == ChannelKind::Dynamic ? kChannelOptionDynamic : 0));
+    if (!channel) {
         return {ChannelOpenStep::Open, LastError()};
     }
-    WtsMemory query;
+    win::WtsBuffer<void> query;
     DWORD size = 0;
-    if (!::WTSVirtualChannelQuery(channel.handle, WTSVirtualFileHandle, &query.buffer, &size)) {
+    if (!::WTSVirtualChannelQuery(channel.get(), WTSVirtualFileHandle, query.receive(), &size)) {
         return {ChannelOpenStep::Query, LastError()};
     }
-    if (query.buffer == nullptr || size != sizeof(HANDLE)) {
+    if (!query || size != sizeof(HANDLE)) {
         return {ChannelOpenStep::HandleSize, ERROR_INVALID_PARAMETER};
     }
     HANDLE duplicate = nullptr;
     HANDLE self = ::GetCurrentProcess();
-    if (!::DuplicateHandle(self, *static_cast<HANDLE*>(query.buffer), self, &duplicate, 0, FALSE,
+    if (!::DuplicateHandle(self, *static_cast<HANDLE*>(query.get()), self, &duplicate, 0, FALSE,
                            DUPLICATE_SAME_ACCESS)) {
         return {ChannelOpenStep::Duplicate, LastError()};
     }
