@@ -2,7 +2,7 @@
 # keyfill on the simulated desktop, driven through `tvmachine desktop` as a user would: the
 # hidden panel and its tray menu, the second instance, the four warnings, Data3 read with its
 # PIN and typed 5 seconds later, Enter during a job, a run command, Caps Lock, another program's
-# password field, Esc, the close box and "終了". Runs on the machine of with_machine.sh
+# password field, Esc, the close box and "終了" during a job. Runs on the machine of with_machine.sh
 # (console session 1).
 # usage: keyfill_desktop_test.sh TVMACHINE KEYFILL TEST_DIALOG
 set -eu
@@ -181,8 +181,24 @@ eventually '[ "$(control 1 | cut -f2)" = enabled ]'
     fail "typed into a password field: $(tvm desktop keys --session 1 | tail -n +$((before + 1)))"
 tvm kill "$other" >/dev/null
 
-# "終了" ends the program and takes the tray icon away.
+# "終了" while a job holds Ctrl down in a wait ends the program and takes the tray icon away;
+# the job's end steps still let every key that went down go up, and nothing more is typed.
+tvm key provision 305419896 slot 4 1357 "$(printf '\021\007x20a\021')"
+before="$(tvm desktop keys --session 1 | wc -l)"
+job_keys() {
+    tvm desktop keys --session 1 | tail -n +$((before + 1)) | cut -f4,6
+}
+tvm desktop command "$n" 160
+eventually '[ "$(visible)" = visible ]'
+tvm desktop select "$n" 1004 Data4
+tvm desktop set-text "$n" 1003 1357
+tvm desktop click "$n" 1
+eventually 'job_keys | grep -q "^0x11${tab}down$"'
 tvm desktop command "$n" 105
 [ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code"
+job_keys | awk -F'\t' '{ held[$1] += $2 == "down" ? 1 : -1 }
+    END { for (key in held) if (held[key] != 0) exit 1 }' ||
+    fail "a key left down by \"終了\" during a job: $(job_keys | tr '\t\n' ': ')"
+job_keys | grep -q "^0x41$tab" && fail "typed on after \"終了\": $(job_keys | tr '\t\n' ': ')"
 tvm desktop tray --session 1 | grep -q . && fail "tray icon left"
 echo PASS
