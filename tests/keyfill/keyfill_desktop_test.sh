@@ -1,6 +1,6 @@
 #!/bin/sh
 # keyfill on the simulated desktop, driven through `tvmachine desktop` as a user would: the
-# hidden panel and its tray menu, the second instance, the four warnings, Data3 read with its
+# hidden panel and its tray menu (on the right button's release only), the second instance, the four warnings, Data3 read with its
 # PIN and typed 5 seconds later, Enter during a job, a run command, Caps Lock, another program's
 # password field, Esc, the close box and "終了" during a job. Runs on the machine of with_machine.sh
 # (console session 1).
@@ -74,9 +74,19 @@ tvm desktop answer "$(echo "$box" | cut -f1)" ok
 [ "$(tvm wait "$second" | cut -f2)" = 0 ] || fail "second instance's exit code"
 [ "$(tvm desktop windows --session 1 | wc -l)" = 1 ] || fail "second window"
 
-# The tray menu; "出力" puts the panel at the work area's bottom-right corner.
+# The tray menu comes on the right button's release only: after every other mouse message of
+# the icon (and a taskbar restart behind them, so that they have been handled) no menu is up.
+for mouse in mousemove lbuttondown lbuttonup lbuttondblclk rbuttondown rbuttondblclk \
+    mbuttondown mbuttonup; do
+    tvm desktop tray-click "$n" 9500 "$mouse"
+done
+tvm desktop taskbar-restart --session 1
+eventually '[ "$(tvm desktop tray --session 1 | cut -f1,2)" = "$n${tab}9500" ]'
+[ -z "$(tvm desktop menu "$n")" ] || fail "a menu before the right button's release: $(tvm desktop menu "$n")"
+# "出力" puts the panel at the work area's bottom-right corner.
 tvm desktop work-area 0 40 1024 768
-tvm desktop tray-click "$n" 9500
+tvm desktop tray-click "$n" 9500 rbuttonup
+eventually '[ -n "$(tvm desktop menu "$n")" ]'
 [ "$(tvm desktop menu "$n" | tr '\t\n' '  ')" = "160 default 出力 0 separator  105 - 終了 " ] ||
     fail "menu: $(tvm desktop menu "$n")"
 tvm desktop command "$n" 160
@@ -200,5 +210,7 @@ job_keys | awk -F'\t' '{ held[$1] += $2 == "down" ? 1 : -1 }
     END { for (key in held) if (held[key] != 0) exit 1 }' ||
     fail "a key left down by \"終了\" during a job: $(job_keys | tr '\t\n' ': ')"
 job_keys | grep -q "^0x41$tab" && fail "typed on after \"終了\": $(job_keys | tr '\t\n' ': ')"
-tvm desktop tray --session 1 | grep -q . && fail "tray icon left"
+# The other program was ended from outside: its icon stays, as on Windows; keyfill's is gone.
+tvm desktop tray --session 1 | cut -f1 | grep -qx "$n" && fail "tray icon left"
+tvm desktop tray --session 1 | cut -f1 | grep -qx "$m" || fail "the ended program's icon was dropped"
 echo PASS
