@@ -36,7 +36,8 @@ int EnsureSignalRunning(const SignalStartTimings& timings) {
         return 1;
     }
     if (!platform::StartChildProcessUntilIdle(
-            SignalImagePath(GetProgramFilesPath(), platform::OwnExecutableFolder()), timings.inputIdleWaitMs)) {
+            SignalImagePath(GetProgramFilesPath(), platform::OwnExecutableFolder()),
+            timings.inputIdleWaitMs)) {
         return 1;
     }
     for (int i = 0; i < timings.reprobes; ++i) {

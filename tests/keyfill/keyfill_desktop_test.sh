@@ -1,9 +1,9 @@
 #!/bin/sh
 # keyfill on the simulated desktop, driven through `tvmachine desktop` as a user would: the
-# hidden panel and its tray menu (on the right button's release only), the second instance, the four warnings, Data3 read with its
-# PIN and typed 5 seconds later, Enter during a job, a run command, Caps Lock, another program's
-# password field, Esc, the close box and "終了" during a job. Runs on the machine of with_machine.sh
-# (console session 1).
+# hidden panel and its tray menu (on the right button's release only), the second instance, the
+# four warnings, Data3 read with its PIN and typed 5 seconds later, Enter during a job, a run
+# command, Caps Lock, another program's password field, Esc, the close box and "終了" during a
+# job. Runs on the machine of with_machine.sh (console session 1).
 # usage: keyfill_desktop_test.sh TVMACHINE KEYFILL TEST_DIALOG
 set -eu
 tool="$1"

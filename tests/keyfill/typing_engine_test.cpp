@@ -173,8 +173,8 @@ TEST_P(JobStop, EndStepsLetEveryKeyGo) {
     EXPECT_EQ(run.resets, 0);
 }
 
-const Events kPrepared{"sleep 5000", "set hook", "down 10", "up 10",
-                       "sleep 500",  "down 10",  "down 1D", "up 1D", "up 10"};
+const Events kPrepared{"sleep 5000", "set hook", "down 10", "up 10", "sleep 500",
+                       "down 10",    "down 1D",  "up 1D",   "up 10"};
 
 Events Prepared(Events rest) {
     Events events = kPrepared;
@@ -184,20 +184,22 @@ Events Prepared(Events rest) {
 
 INSTANTIATE_TEST_SUITE_P(
     TypingJob, JobStop,
-    ::testing::Values(
-        StopCase{"InTheStartWait", "\x11" "a", "sleep 5000", {"sleep 5000"}},
-        StopCase{"InThePreparePause",
-                 "a",
-                 "sleep 500",
-                 {"sleep 5000", "set hook", "down 10", "up 10", "sleep 500", "release hook"}},
-        StopCase{"InAMacroWaitWithCtrlHeld",
-                 "\x11\x07x10a\x11",
-                 "sleep 8000",
-                 Prepared({"down 11", "sleep 8000", "up 11", "release hook"})},
-        StopCase{"InAKeyPressWithShiftHeld",
-                 "\x10" "ab\x10",
-                 "down 41",
-                 Prepared({"down 10", "41", "up 10", "release hook"})}),
+    ::testing::Values(StopCase{"InTheStartWait",
+                               "\x11"
+                               "a",
+                               "sleep 5000",
+                               {"sleep 5000"}},
+                      StopCase{"InThePreparePause",
+                               "a",
+                               "sleep 500",
+                               {"sleep 5000", "set hook", "down 10", "up 10", "sleep 500",
+                                "release hook"}},
+                      StopCase{"InAMacroWaitWithCtrlHeld", "\x11\x07x10a\x11", "sleep 8000",
+                               Prepared({"down 11", "sleep 8000", "up 11", "release hook"})},
+                      StopCase{"InAKeyPressWithShiftHeld",
+                               "\x10"
+                               "ab\x10",
+                               "down 41", Prepared({"down 10", "41", "up 10", "release hook"})}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The program's own stop: it cuts a long macro wait short and returns once the job has let

@@ -465,9 +465,9 @@ int TrayVerb(const DesktopArgs& args) {
 // The mouse messages a tray icon's callback hears, by the names `tray-click` takes.
 std::optional<unsigned> MouseMessage(std::string_view name) {
     static constexpr std::pair<std::string_view, unsigned> kMessages[] = {
-        {"mousemove", 0x200},     {"lbuttondown", 0x201},   {"lbuttonup", 0x202},
-        {"lbuttondblclk", 0x203}, {"rbuttondown", 0x204},   {"rbuttonup", 0x205},
-        {"rbuttondblclk", 0x206}, {"mbuttondown", 0x207},   {"mbuttonup", 0x208},
+        {"mousemove", 0x200},     {"lbuttondown", 0x201}, {"lbuttonup", 0x202},
+        {"lbuttondblclk", 0x203}, {"rbuttondown", 0x204}, {"rbuttonup", 0x205},
+        {"rbuttondblclk", 0x206}, {"mbuttondown", 0x207}, {"mbuttonup", 0x208},
         {"mbuttondblclk", 0x209},
     };
     for (const auto& [known, message] : kMessages) {
