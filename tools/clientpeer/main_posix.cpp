@@ -1,5 +1,7 @@
-// clientpeer --session S [--fault NAME]: the client-side remote-desktop peer of session S on
-// the simulated machine. Runs until tvmachine ends the remote connection or a signal stops it.
+// clientpeer --session S [--fault NAME] [--names version|all]: the client-side remote-desktop
+// peer of session S on the simulated machine, offering the channel names of the machine's
+// Windows version (or those of every version). Runs until tvmachine ends the remote connection
+// or a signal stops it.
 
 #include <signal.h>
 
@@ -22,9 +24,11 @@ void OnSignal(int) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: clientpeer --session S [--fault NAME]\n"
+                 "usage: clientpeer --session S [--fault NAME] [--names version|all]\n"
                  "  faults: none refuse-login plain-echo zero-session lying-key-length\n"
-                 "          fail-status lying-length short-plaintext silent\n");
+                 "          fail-status lying-length short-plaintext silent\n"
+                 "  names: the channel names of the machine's Windows version (default) or\n"
+                 "         those of every version\n");
     return 2;
 }
 
@@ -34,6 +38,7 @@ int main(int argc, char** argv) {
     uint32_t session = 0;
     bool haveSession = false;
     tv::peer::PeerFault fault = tv::peer::PeerFault::None;
+    tv::peer::PeerNames names = tv::peer::PeerNames::OfVersion;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string_view option(argv[i]), value(argv[i + 1]);
         if (option == "--session") {
@@ -45,6 +50,8 @@ int main(int argc, char** argv) {
                 return Usage();
             }
             fault = *parsed;
+        } else if (option == "--names" && (value == "version" || value == "all")) {
+            names = value == "all" ? tv::peer::PeerNames::All : tv::peer::PeerNames::OfVersion;
         } else {
             return Usage();
         }
@@ -52,7 +59,7 @@ int main(int argc, char** argv) {
     if (!haveSession || argc % 2 == 0) {
         return Usage();
     }
-    tv::peer::PeerServer server(session, fault);
+    tv::peer::PeerServer server(session, fault, names);
     if (!server.listen()) {
         std::fprintf(stderr, "clientpeer: cannot listen for session %u\n", session);
         return 1;

@@ -10,13 +10,16 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "device_notice_posix.h"
 #include "machine_posix.h"
+#include "tv/platform/windows_version.h"
 
 namespace tv::peer {
 namespace {
 
+// Windows 8 and later, then before 8.
 constexpr const char* kTokenChannels[] = {"Tolvane2", "tolvn32"};
 constexpr const char* kNoticeChannels[] = {"Tolvane2Evt", "tolvnEv"};
 constexpr size_t kMaxRequest = 1600;
@@ -54,8 +57,8 @@ void CloseAll(std::vector<int>& fds) {
 
 }  // namespace
 
-PeerServer::PeerServer(uint32_t session, PeerFault fault)
-    : peer_(session, fault), session_(session) {
+PeerServer::PeerServer(uint32_t session, PeerFault fault, PeerNames names)
+    : peer_(session, fault), session_(session), names_(names) {
     if (::pipe2(stopPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
         stopPipe_[0] = stopPipe_[1] = -1;
     }
@@ -94,13 +97,14 @@ bool PeerServer::listen() {
         }
         return true;
     };
-    for (const char* name : kTokenChannels) {
-        if (!bind(folder + "/" + name, SOCK_SEQPACKET, &tokenListeners_)) {
-            return false;
+    const bool win8 = platform::IsWindows8OrLater();
+    for (size_t i = 0; i < std::size(kTokenChannels); ++i) {
+        const bool namesOfWin8 = i == 0;
+        if (names_ == PeerNames::OfVersion && namesOfWin8 != win8) {
+            continue;
         }
-    }
-    for (const char* name : kNoticeChannels) {
-        if (!bind(folder + "/" + name, SOCK_SEQPACKET, &noticeListeners_)) {
+        if (!bind(folder + "/" + kTokenChannels[i], SOCK_SEQPACKET, &tokenListeners_) ||
+            !bind(folder + "/" + kNoticeChannels[i], SOCK_SEQPACKET, &noticeListeners_)) {
             return false;
         }
     }
@@ -169,7 +173,7 @@ bool PeerServer::control() {
     if (word == "connected" || word == "disconnected") {
         sendNotice(word);
     } else if (auto raw = ParseRawNotice(word)) {
-        deliver(peer_.notice(raw->plaintext, raw->form));
+        deliver(raw->unsealed ? raw->plaintext : peer_.notice(raw->plaintext, raw->form));
     }
     return true;
 }

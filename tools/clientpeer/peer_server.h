@@ -1,8 +1,10 @@
 #pragma once
 
 // The sockets of the client-side peer of session S on the simulated machine:
-//   $TV_MACHINE/channels/S/Tolvane2, tolvn32        token channel: one answer per request
-//   $TV_MACHINE/channels/S/Tolvane2Evt, tolvnEv     key notices, written to every reader
+//   $TV_MACHINE/channels/S/Tolvane2 (tolvn32)       token channel: one answer per request
+//   $TV_MACHINE/channels/S/Tolvane2Evt (tolvnEv)    key notices, written to every reader
+// The names in brackets are those of Windows before 8: by default the peer offers only the
+// names of the machine's version when it starts listening, as a real client does.
 //   $TV_MACHINE/clientpeer/S                        control datagrams from tvmachine
 //                                                   (device_notice_posix.h): "connected" and
 //                                                   "disconnected" become notices; "end" sends
@@ -19,9 +21,12 @@
 
 namespace tv::peer {
 
+// Which channel names the peer offers: those of the machine's Windows version, or both.
+enum class PeerNames { OfVersion, All };
+
 class PeerServer {
   public:
-    PeerServer(uint32_t session, PeerFault fault);
+    PeerServer(uint32_t session, PeerFault fault, PeerNames names = PeerNames::OfVersion);
     ~PeerServer();
     PeerServer(const PeerServer&) = delete;
     PeerServer& operator=(const PeerServer&) = delete;
@@ -44,6 +49,7 @@ class PeerServer {
 
     ClientPeer peer_;
     uint32_t session_;
+    PeerNames names_;
     std::vector<std::string> paths_;
     std::vector<int> tokenListeners_, noticeListeners_, tokenClients_, noticeClients_;
     int control_ = -1;
