@@ -2,11 +2,13 @@
 // process on the simulated machine, with test sockets on the probe ports that record each ping.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <span>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -16,8 +18,8 @@
 #include "service/sample_service.h"
 #include "tests/support/test_machine.h"
 #include "tv/platform/clock.h"
-#include "tv/platform/loopback.h"
 #include "tv/platform/registry.h"
+#include "tv/platform/udp_socket.h"
 #include "tv/platform/wait.h"
 
 namespace tv::service {
