@@ -2,7 +2,7 @@
 # The installed service keeps the per-session programs in step with the sessions (run by
 # service_machine.sh, with the real TvSignal2, a responder standing in for TvWarden2 and a
 # watchdog that ticks every second): which sessions the watchdog probes, restarts of silent programs, what
-# a lock and an unlock do, the stop, and safe mode.
+# each session-change notice does, the stop, and safe mode.
 set -eu
 tm() { "$TVMACHINE" "$@"; }
 fail() {
@@ -73,8 +73,10 @@ cp "$RESPONDER" "$PRODUCT_FOLDER/TvWarden2"
 cp "$SIGNAL" "$PRODUCT_FOLDER/TvSignal2"
 tm user add dave --domain VONEL
 tm user add erin --domain VONEL
+tm user add frank --domain VONEL
 tm session add 5 --console --user dave
 tm session add 6 --console --user erin
+tm session add 7 --console --user frank
 
 echo "== the command line before the service is installed"
 usage="Command Line Parameters
@@ -130,6 +132,7 @@ done
 [ "$(programs_in TvWarden2.exe 1)" = "$warden1" ] || fail "an answering TvWarden2 was restarted"
 [ "$(programs_in TvSignal2.exe 2)" = "$signal2" ] || fail "an answering TvSignal2 was restarted"
 [ "$(programs_in TvWarden2.exe 2)" = "$warden2" ] || fail "session 2's TvWarden2 was restarted"
+[ -z "$(programs_in TvSignal2.exe 1)" ] || fail "a TvSignal2 was started in console session 1"
 
 echo "== a killed TvWarden2 and a killed TvSignal2 are restarted"
 tm kill "$warden1" >/dev/null
@@ -164,6 +167,40 @@ ticks 1
 [ -n "$(value 5 LogonTime)" ] || fail "session 5 lost LogonTime without TvTokenSlotNo"
 [ -n "$(value 6 TvTokenSlotNo)" ] || fail "session 6 lost TvTokenSlotNo without TvTokenId"
 [ -n "$(value 6 LogonTime)" ] || fail "session 6 lost LogonTime without TvTokenId"
+
+echo "== every notice through the service: connect, logon and unlock stamp; the others clear"
+# Session 7 has no TvTokenSlotNo, so the watchdog passes it over and a clear stops after
+# TvTokenId. Its TvSignal2 stands in for one left in a console session.
+mkdir "$TV_MACHINE/console"
+cp "$RESPONDER" "$TV_MACHINE/console/TvSignal2"
+console_signal="$(tm run 7 "$TV_MACHINE/console/TvSignal2")"
+warden7=""
+for notice in connect:stamp disconnect:clear remote-connect:stamp remote-disconnect:clear \
+    logon:stamp lock:clear unlock:stamp logoff:clear; do
+    event="${notice%:*}"
+    [ -n "$warden7" ] || warden7="$(tm run 7 "$PRODUCT_FOLDER/TvWarden2")"
+    tm reg set "$(key 7)" TvTokenId 107
+    tm reg set "$(key 7)" LogonTime 1000 --qword
+    before="$(date +%s)"
+    tm session "$event" 7 >/dev/null
+    if [ "${notice#*:}" = stamp ]; then
+        for _ in $(seq 600); do
+            [ "$(value 7 LogonTime)" -ge "$before" ] && break
+            sleep 0.05
+        done
+        [ "$(value 7 LogonTime)" -ge "$before" ] || fail "$event did not stamp LogonTime"
+        [ "$(value 7 TvTokenId)" = 107 ] || fail "$event removed TvTokenId"
+        [ "$(programs_in TvWarden2.exe 7)" = "$warden7" ] || fail "$event ended TvWarden2"
+    else
+        wait_gone 7 TvTokenId
+        [ "$(value 7 LogonTime)" = 1000 ] || fail "$event changed LogonTime"
+        [ -z "$(programs_in TvWarden2.exe 7)" ] || fail "$event left TvWarden2 running"
+        warden7=""
+    fi
+done
+[ "$(programs_in TvSignal2.exe 7)" = "$console_signal" ] ||
+    fail "a notice ended TvSignal2 in a console session"
+
 echo "== a disconnect of the remote-desktop session ends TvSignal2 too"
 tm session remote-disconnect 2 >/dev/null
 wait_gone 2 TvTokenId
@@ -174,12 +211,22 @@ done
 [ -z "$(programs_in TvSignal2.exe 2)$(programs_in TvWarden2.exe 2)" ] ||
     fail "the disconnect left programs in session 2"
 
-echo "== the stop ends the machine's first TvWarden2, then the service is removed"
+echo "== the stop ends the machine's first TvWarden2 and TvSignal2, then the service is removed"
 bind 1 -60
 wait_program TvWarden2.exe 1 >/dev/null
+tm run 6 "$PRODUCT_FOLDER/TvWarden2" >/dev/null
+tm run 6 "$TV_MACHINE/console/TvSignal2" >/dev/null
+wait_program TvWarden2.exe 6 >/dev/null
+wait_program TvSignal2.exe 6 >/dev/null
+listed() { tm ps | awk -F'\t' -v i="$1" '$3 == i { print $1 }'; }
+wardens="$(listed TvWarden2.exe)"
+signals="$(listed TvSignal2.exe)"
 service="$(service_pid)"
 [ "$(control -stop)" = "Tolvane2 service is stopped" ] || fail "the service did not stop"
-[ -z "$(programs_in TvWarden2.exe 1)" ] || fail "the stop left TvWarden2 running"
+[ "$(listed TvWarden2.exe)" = "$(echo "$wardens" | tail -n +2)" ] ||
+    fail "the stop did not end only the first of the TvWarden2 $wardens"
+[ "$(listed TvSignal2.exe)" = "$(echo "$signals" | tail -n +2)" ] ||
+    fail "the stop did not end only the first of the TvSignal2 $signals"
 [ "$(tm wait "$service" | cut -f2)" = 0 ] || fail "the service did not end with 0"
 [ "$(control -stop)" = "Tolvane2 service is not running" ] || fail "stop while stopped"
 # One process's pending reports carry rising checkpoints across start and stop.
