@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "core/crypto/secure_wipe.h"
 #include "keyfill/signal_start.h"
@@ -85,6 +87,14 @@ void ReadAndType(PanelState& state, const PanelPorts& ports) {
                                            ports.resetDialog);
     ports.disableOutputButton();
     ports.startTyping(std::move(job));
+}
+
+void StopTyping(PanelState& state, uint32_t waitMs) {
+    constexpr uint32_t kPollMs = 10;
+    state.stop.Request();
+    for (uint32_t waited = 0; state.typingFlag.load() == 1 && waited < waitMs; waited += kPollMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
 }
 
 ScreenPoint CornerPosition(const platform::ScreenRect& workArea,

@@ -476,10 +476,6 @@ std::vector<TrayIconRecord> ReadTrayIcons() {
         icon.callbackMessage = RecordNumber(record, "callback", 0);
         icon.icon = int(RecordNumber(record, "icon", 0));
         icon.tip = UnescapeDesktopText(record.count("tip") ? record.at("tip") : "");
-        if (!DesktopProcessAlive(icon.pid)) {
-            std::filesystem::remove(entry.path(), error);
-            continue;
-        }
         icons.push_back(std::move(icon));
     }
     std::sort(icons.begin(), icons.end(), [](const auto& a, const auto& b) {

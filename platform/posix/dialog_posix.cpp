@@ -474,8 +474,13 @@ void ProcessDesktop::Handle(const posix::DesktopRequest& request) {
     } else if (request.verb == "tray") {
         for (const posix::TrayIconRecord& icon : posix::ReadTrayIcons()) {
             if (icon.owner == request.window && icon.id == unsigned(id)) {
-                Dispatch(icon.owner, icon.callbackMessage, icon.id, kWmRButtonDown);
-                Dispatch(icon.owner, icon.callbackMessage, icon.id, kWmRButtonUp);
+                if (request.text.empty()) {
+                    Dispatch(icon.owner, icon.callbackMessage, icon.id, kWmRButtonDown);
+                    Dispatch(icon.owner, icon.callbackMessage, icon.id, kWmRButtonUp);
+                } else {
+                    Dispatch(icon.owner, icon.callbackMessage, icon.id,
+                             intptr_t(std::atoi(request.text.c_str())));
+                }
             }
         }
     } else if (request.verb == "broadcast") {

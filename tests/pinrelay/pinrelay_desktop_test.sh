@@ -104,7 +104,9 @@ start 1
 [ "$(control 1 | cut -f1)" = defbutton ] || fail "generate button: $(control 1)"
 tvm desktop set-text "$n" 1006 12a 2>/dev/null && fail "the PIN field took a letter"
 
-# Key-in before any code: after the wait only Enter goes out.
+# Key-in before any code: after the 5 s wait only Enter goes out. The first key is seen no
+# sooner than 5000 ms after the click was sent.
+clicked="$(date +%s%3N)"
 tvm desktop click "$n" 1008
 keys_of() {
     tvm desktop keys --session 1 | awk -F'\t' -v p="$pid" '$3 == p { print $4 " " $6 }' |
@@ -118,6 +120,9 @@ wait_keys() {
     done
     fail "fewer than $1 key events: $(keys_of)"
 }
+wait_keys 1
+first_key="$(date +%s%3N)"
+[ $((first_key - clicked)) -ge 5000 ] || fail "first key $((first_key - clicked)) ms after the click"
 wait_keys 2
 [ "$(keys_of)" = "0x0D down 0x0D up " ] || fail "key-in without a code: $(keys_of)"
 stop

@@ -462,16 +462,47 @@ int TrayVerb(const DesktopArgs& args) {
     return 0;
 }
 
+// The mouse messages a tray icon's callback hears, by the names `tray-click` takes.
+std::optional<unsigned> MouseMessage(std::string_view name) {
+    static constexpr std::pair<std::string_view, unsigned> kMessages[] = {
+        {"mousemove", 0x200},     {"lbuttondown", 0x201}, {"lbuttonup", 0x202},
+        {"lbuttondblclk", 0x203}, {"rbuttondown", 0x204}, {"rbuttonup", 0x205},
+        {"rbuttondblclk", 0x206}, {"mbuttondown", 0x207}, {"mbuttonup", 0x208},
+        {"mbuttondblclk", 0x209},
+    };
+    for (const auto& [known, message] : kMessages) {
+        if (known == name) {
+            return message;
+        }
+    }
+    return std::nullopt;
+}
+
 int TrayClickVerb(const DesktopArgs& args) {
-    if (args.words.size() != 2) {
+    if (args.words.size() != 2 && args.words.size() != 3) {
         return Usage();
+    }
+    std::string message;
+    if (args.words.size() == 3) {
+        const auto known = MouseMessage(args.words[2]);
+        if (!known) {
+            return Usage();
+        }
+        message = std::to_string(*known);
     }
     auto owner = ParseNumber(args.words[0]);
     auto id = ParseNumber(args.words[1]);
     for (const posix::TrayIconRecord& icon : posix::ReadTrayIcons()) {
         if (owner && id && icon.owner == *owner && icon.id == *id) {
+            if (!posix::DesktopProcessAlive(icon.pid)) {
+                // The pointer passes over the icon of an ended program: it goes.
+                std::error_code error;
+                std::filesystem::remove(posix::TrayIconPath(icon.owner, icon.id), error);
+                return Fail("tray icon " + std::string(args.words[1]) + " of window " +
+                            std::string(args.words[0]) + " is gone: its program has ended");
+            }
             auto window = posix::ReadWindow(icon.owner);
-            return window ? SendRequest(*window, "tray", std::to_string(icon.id), "") : 1;
+            return window ? SendRequest(*window, "tray", std::to_string(icon.id), message) : 1;
         }
     }
     return Fail("no tray icon " + std::string(args.words[1]) + " of window " +
@@ -632,9 +663,13 @@ void PrintDesktopUsage(std::FILE* out) {
   desktop menu WINDOW
       The popup menu the window tracks: command, default|separator|-, text.
   desktop tray [--session S]
-      The tray icons: owner window, icon id, session, process id, icon resource, tip.
-  desktop tray-click WINDOW ID
-      Right-clicks the icon: its callback message with WM_RBUTTONDOWN, then WM_RBUTTONUP.
+      The tray icons: owner window, icon id, session, process id, icon resource, tip. An icon
+      stays until its program deletes it, also after the program ended (as on Windows).
+  desktop tray-click WINDOW ID [MOUSE]
+      Right-clicks the icon: its callback message with WM_RBUTTONDOWN, then WM_RBUTTONUP; with
+      MOUSE only that message (mousemove, lbuttondown, lbuttonup, lbuttondblclk, rbuttondown,
+      rbuttonup, rbuttondblclk, mbuttondown, mbuttonup, mbuttondblclk). The icon of an ended
+      program goes when the pointer reaches it: the click fails.
   desktop taskbar-restart [--session S]
       Explorer restarts: every tray icon of the session goes, and each program with windows
       there gets the registered message "TaskbarCreated".
