@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
 
+#include "core/text/ascii_text.h"
 #include "machine_lock_posix.h"
 #include "machine_posix.h"
 #include "machine_record_posix.h"
@@ -486,10 +486,7 @@ std::vector<TrayIconRecord> ReadTrayIcons() {
 
 unsigned RegisteredMessage(std::string_view name) {
     constexpr unsigned kFirstRegistered = 0xC000;
-    std::string lower(name);
-    for (char& c : lower) {
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string lower = LowerAscii(name);
     if (lower.empty() || lower.find_first_of("\n\t") != std::string::npos) {
         return 0;
     }

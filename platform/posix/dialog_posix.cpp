@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 
 #include "../common/utf16_text.h"
+#include "core/text/ascii_text.h"
 #include "desktop_posix.h"
 #include "desktop_windows_posix.h"
 #include "embedded_resources_posix.h"
@@ -72,14 +72,6 @@ struct LiveWindow {
     // sooner: nobody outside sees the template's texts before the procedure set its own.
     bool initialised = false;
 };
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
 
 std::string ControlKind(const ControlTemplate& control) {
     if (control.windowClass == "button") {
@@ -160,7 +152,8 @@ class ProcessDesktop {
     bool RegisterClass(const DialogClass& dialogClass, DialogProcedure& procedure) {
         std::lock_guard lock(mutex_);
         return classes_
-            .emplace(Lower(dialogClass.name), RegisteredClass{&procedure, dialogClass.background})
+            .emplace(LowerAscii(dialogClass.name),
+                     RegisteredClass{&procedure, dialogClass.background})
             .second;
     }
 
@@ -177,9 +170,9 @@ class ProcessDesktop {
         window.source = &source->second;
         window.procedure = &procedure;
         if (!source->second.className.empty() &&
-            Lower(source->second.className) != kDialogManagerClass) {
+            LowerAscii(source->second.className) != kDialogManagerClass) {
             std::lock_guard lock(mutex_);
-            auto registered = classes_.find(Lower(source->second.className));
+            auto registered = classes_.find(LowerAscii(source->second.className));
             if (registered == classes_.end()) {
                 return nullptr;  // as CreateDialogParamW with a class nobody registered
             }
@@ -618,9 +611,10 @@ int ListAddText(WindowHandle dialog, int id, const std::string& text) {
     ProcessDesktop::Get().ChangeControl(dialog, id, [&](LiveWindow&, LiveControl& control) {
         auto at = control.items.end();
         if (control.source->style & posix::kLbsSort) {
-            at = std::upper_bound(
-                control.items.begin(), control.items.end(), text,
-                [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
+            at = std::upper_bound(control.items.begin(), control.items.end(), text,
+                                  [](const std::string& a, const std::string& b) {
+                                      return LowerAscii(a) < LowerAscii(b);
+                                  });
         }
         index = int(at - control.items.begin());
         control.items.insert(at, text);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "core/text/ascii_text.h"
 #include "machine_lock_posix.h"
 #include "machine_posix.h"
 #include "machine_record_posix.h"

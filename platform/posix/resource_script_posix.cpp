@@ -6,6 +6,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/text/ascii_text.h"
+
 namespace tv::platform::posix {
 namespace {
 
@@ -188,14 +190,6 @@ class ScriptError : public std::runtime_error {
 
 [[noreturn]] void Fail(const Token& at, const std::string& what) {
     throw ScriptError(at.file + ":" + std::to_string(at.line) + ": " + what);
-}
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
 }
 
 // Preprocesses and tokenizes the script and its headers.
@@ -408,7 +402,7 @@ class Parser {
         ResourceScript script;
         while (!AtEnd()) {
             const Token& first = Peek();
-            const std::string word = Upper(first.text);
+            const std::string word = UpperAscii(first.text);
             if (first.kind == Token::Kind::Name && word == "LANGUAGE") {
                 Next();
                 Expression();
@@ -440,7 +434,7 @@ class Parser {
         return token.kind == Token::Kind::Punct && token.text == text;
     }
     bool IsWord(const Token& token, std::string_view word) const {
-        return token.kind == Token::Kind::Name && Upper(token.text) == word;
+        return token.kind == Token::Kind::Name && UpperAscii(token.text) == word;
     }
     void Expect(std::string_view punct) {
         if (!IsPunct(Peek(), punct)) {
@@ -575,7 +569,7 @@ class Parser {
                               Win32Constants().count(idToken.text);
         const int id = numbered ? Id() : (Next(), 0);
         const Token& typeToken = Next();
-        const std::string type = Upper(typeToken.text);
+        const std::string type = UpperAscii(typeToken.text);
         if (type == "DIALOG" || type == "DIALOGEX") {
             DialogTemplate dialog = Dialog(type == "DIALOGEX");
             dialog.id = id;
@@ -607,7 +601,7 @@ class Parser {
     void SkipOptions() {
         static const std::set<std::string> options = {
             "DISCARDABLE", "PRELOAD", "LOADONCALL", "MOVEABLE", "FIXED", "PURE", "IMPURE"};
-        while (Peek().kind == Token::Kind::Name && options.count(Upper(Peek().text))) {
+        while (Peek().kind == Token::Kind::Name && options.count(UpperAscii(Peek().text))) {
             Next();
         }
     }
@@ -663,8 +657,8 @@ class Parser {
         static const std::set<std::string> options = {"CHECKED",  "GRAYED",       "HELP",
                                                       "INACTIVE", "MENUBARBREAK", "MENUBREAK"};
         while (Accept(",") ||
-               (Peek().kind == Token::Kind::Name && options.count(Upper(Peek().text)))) {
-            if (Peek().kind == Token::Kind::Name && options.count(Upper(Peek().text))) {
+               (Peek().kind == Token::Kind::Name && options.count(UpperAscii(Peek().text)))) {
+            if (Peek().kind == Token::Kind::Name && options.count(UpperAscii(Peek().text))) {
                 Next();
             }
         }
@@ -687,7 +681,7 @@ class Parser {
         bool styled = false;
         while (!IsBegin(Peek())) {
             const Token& word = Next();
-            const std::string statement = Upper(word.text);
+            const std::string statement = UpperAscii(word.text);
             if (word.kind != Token::Kind::Name) {
                 Fail(word, "expected a dialog statement");
             }
@@ -758,7 +752,7 @@ class Parser {
         };
         const Token& word = Next();
         ControlTemplate control;
-        control.statement = Upper(word.text);
+        control.statement = UpperAscii(word.text);
         if (control.statement == "CONTROL") {
             control.text = ControlText();
             Expect(",");
@@ -826,11 +820,7 @@ class Parser {
         if (token.kind != Token::Kind::String && token.kind != Token::Kind::Name) {
             Fail(token, "expected a window class");
         }
-        std::string name = token.text;
-        for (char& c : name) {
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        }
-        return name;
+        return LowerAscii(token.text);
     }
 
     void Rectangle(ControlTemplate& control) {

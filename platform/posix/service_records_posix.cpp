@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/text/ascii_text.h"
 #include "machine_posix.h"
 #include "machine_record_posix.h"
 #include "machine_sessions_posix.h"

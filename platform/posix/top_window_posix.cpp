@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/text/ascii_text.h"
 #include "machine_posix.h"
 #include "machine_sessions_posix.h"
 #include "message_loop_posix.h"

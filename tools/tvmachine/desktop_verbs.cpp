@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "core/text/ascii_text.h"
 #include "desktop_posix.h"
 #include "machine_posix.h"
 #include "machine_sessions_posix.h"
@@ -34,7 +35,7 @@ std::optional<DesktopArgs> ParseDesktopArgs(const Args& args, size_t from) {
         if (args[i] == "--open") {
             parsed.openOnly = true;
         } else if (args[i] == "--class" && i + 1 < args.size()) {
-            parsed.className = platform::posix::LowerAscii(args[++i]);
+            parsed.className = LowerAscii(args[++i]);
         } else if ((args[i] == "--session" || args[i] == "--timeout") && i + 1 < args.size()) {
             auto number = ParseNumber(args[i + 1]);
             if (!number) {
@@ -256,7 +257,7 @@ int SendRequest(const posix::WindowRecord& window, std::string_view verb, std::s
 
 bool WindowSelected(const posix::WindowRecord& window, const DesktopArgs& args) {
     return (!args.session || window.session == *args.session) &&
-           (!args.className || platform::posix::LowerAscii(window.className) == *args.className);
+           (!args.className || LowerAscii(window.className) == *args.className);
 }
 
 int WindowsVerb(const DesktopArgs& args) {

@@ -1,3 +1,4 @@
+#include "core/text/ascii_text.h"
 #include "machine_lock_posix.h"
 #include "machine_posix.h"
 #include "machine_sessions_posix.h"
@@ -29,8 +30,7 @@ int Add(const Args& args) {
         }
     }
     if (user.name.find_first_of("/\\\t\n") != std::string::npos || user.name.front() == '.' ||
-        platform::posix::LowerAscii(user.name) ==
-            platform::posix::LowerAscii(platform::posix::kSystemAccount)) {
+        EqualIgnoringCase(user.name, platform::posix::kSystemAccount)) {
         return Fail("bad user name " + user.name);
     }
     platform::posix::MachineLock lock("users");
