@@ -46,7 +46,7 @@ press_expecting_box() {
 # Ends the dialog with Esc (which also waits until an earlier click has been handled).
 close_dialog() {
     tvm desktop key "$n" esc
-    [ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code of the dialog"
+    [ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code of the dialog"
 }
 no_temporary_file() {
     [ -z "$(ls "$TV_MACHINE/temp" 2>/dev/null)" ] || fail "temporary file left: $(ls "$TV_MACHINE/temp")"
@@ -65,7 +65,7 @@ wait_button "Start logging"
 
 # A second dialog in the session ends at once with 0 and shows nothing.
 second="$(tvm run 1 "$product/logsetup")"
-[ "$(tvm wait "$second" | cut -f2)" = 0 ] || fail "exit code of the second instance"
+[ "$(tvm wait --timeout 60000 "$second" | cut -f2)" = 0 ] || fail "exit code of the second instance"
 [ "$(tvm desktop windows --session 1 | wc -l)" = 1 ] || fail "a second dialog"
 
 press_expecting_box none "Start/Stop Log" "Logging Started"
@@ -115,7 +115,7 @@ wait_button "ログ停止"
 press_expecting_box none "ログ開始/停止" "停止しました"
 wait_button "ログ開始"
 tvm desktop close "$n"
-[ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code after the close box"
+[ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code after the close box"
 no_temporary_file
 
 # Only the whole switch is one: "-i " and "/i" open the dialog and change nothing.

@@ -32,7 +32,7 @@ stub() {
     else
         pid="$(tm run --log "$out" "$as" "$LOGONSTUB" "$@")"
     fi
-    tm wait "$pid" >/dev/null
+    tm wait --timeout 60000 "$pid" >/dev/null
     cat "$out"
 }
 expect_answer() {
@@ -46,7 +46,7 @@ control() {
     local out pid
     out="$(mktemp "$TV_MACHINE/control.XXXX")"
     pid="$(tm run --system --log "$out" 0 "$PRODUCT_FOLDER/tolvane2_service" "$@")"
-    tm wait "$pid" >/dev/null
+    tm wait --timeout 60000 "$pid" >/dev/null
     cat "$out"
 }
 service_pid() { tm service status 'Tolvane2 Service' | head -1 | cut -f5; }
@@ -75,18 +75,15 @@ wait_log() {
     done
     fail "no $2 lines '$1' in the service log"
 }
-# The exit code of a program; retried (up to 20 s, for a loaded machine) while its end is
+# The exit code of a program; retried (up to 60 s, for a loaded machine) while its end is
 # being recorded.
 exit_code() {
-    for _ in $(seq 400); do
-        local line
-        if line="$(tm wait "$1" 2>/dev/null)"; then
-            echo "$line" | cut -f2
-            return 0
-        fi
+    local line deadline=$((SECONDS + 60))
+    until line="$(tm wait --timeout 60000 "$1" 2>/dev/null)"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "process $1 did not end within 60 s"
         sleep 0.05
     done
-    fail "no exit code of $1"
+    echo "$line" | cut -f2
 }
 program_in() { tm ps | awk -F'\t' -v s="$2" -v i="$1" '$2 == s && $3 == i { print $1 }'; }
 # The process of IMAGE in SESSION other than OLD, waited for up to 20 s; nothing when none came.
