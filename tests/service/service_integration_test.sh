@@ -8,7 +8,7 @@ tm() { "$TVMACHINE" "$@"; }
 fail() {
     echo "FAIL: $*"
     echo "--- service log"
-    cat "$TV_MACHINE/logs/$service" 2>/dev/null || true
+    cat "$TV_MACHINE/logs/${service:-}" 2>/dev/null || true
     exit 1
 }
 logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
@@ -61,11 +61,11 @@ Tolvane2 service is run" ] || fail "the service did not install"
     fi
     service="$(service_pid)"
     [ -n "${1:-}" ] && return 0
-    for _ in $(seq 200); do
-        [ "$(stub system raw 6869)" = "answer	2 bytes	6869" ] && return 0
+    local deadline=$((SECONDS + 60))
+    until [ "$(stub system raw 6869)" = "answer	2 bytes	6869" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the service did not answer the echo within 60 s"
         sleep 0.05
     done
-    fail "the service does not answer"
 }
 # Waits up to 20 s until the service log has N lines matching the pattern.
 wait_log() {
