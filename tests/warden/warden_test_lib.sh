@@ -44,6 +44,15 @@ wait_until() {
     fail "timed out waiting for: $1"
 }
 running() { tvm ps | cut -f1 | grep -qx "$1"; }
+# Waits up to 60 s for a program the test started in the background to end; its exit status.
+wait_ended() { # PID WHAT
+    deadline=$(($(date +%s) + 60))
+    while ps -o stat= -p "$1" 2>/dev/null | grep -qv '^Z'; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "$2 did not end within 60 s"
+        sleep 0.01
+    done
+    wait "$1"
+}
 # `tvmachine wait` can miss a process between its end and its supervisor's record: retried.
 exit_code() {
     deadline=$(($(date +%s) + 60))
