@@ -71,7 +71,7 @@ box="$(tvm desktop wait-box --session 1 --timeout 30000)"
     "$second${tab}0${tab}error${tab}ok${tab}Keyfill${tab}Another instance already running" ] ||
     fail "second instance: $box"
 tvm desktop answer "$(echo "$box" | cut -f1)" ok
-[ "$(tvm wait "$second" | cut -f2)" = 0 ] || fail "second instance's exit code"
+[ "$(tvm wait --timeout 60000 "$second" | cut -f2)" = 0 ] || fail "second instance's exit code"
 [ "$(tvm desktop windows --session 1 | wc -l)" = 1 ] || fail "second window"
 
 # The tray menu comes on the right button's release only: after every other mouse message of
@@ -157,7 +157,7 @@ tvm desktop set-text "$n" 1003 1357
 tvm desktop click "$n" 1
 eventually '[ "$(control 1 | cut -f2)" = disabled ]'
 eventually '[ "$(control 1 | cut -f2)" = enabled ]'
-[ "$(tvm wait "$old_viewer" | cut -f2)" = 1 ] || fail "the running viewer was not ended by taskkill"
+[ "$(tvm wait --timeout 60000 "$old_viewer" | cut -f2)" = 1 ] || fail "the running viewer was not ended by taskkill"
 runs="$(tvm shellruns | cut -f2-)"
 [ "$runs" = "1${tab}taskkill$tab/F /T /IM viewer.exe
 1${tab}open$tab$TV_MACHINE/bin/viewer.exe$tab-x 1" ] || fail "shell runs: $runs"
@@ -205,7 +205,7 @@ tvm desktop set-text "$n" 1003 1357
 tvm desktop click "$n" 1
 eventually 'job_keys | grep -q "^0x11${tab}down$"'
 tvm desktop command "$n" 105
-[ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code"
+[ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code"
 job_keys | awk -F'\t' '{ held[$1] += $2 == "down" ? 1 : -1 }
     END { for (key in held) if (held[key] != 0) exit 1 }' ||
     fail "a key left down by \"終了\" during a job: $(job_keys | tr '\t\n' ': ')"

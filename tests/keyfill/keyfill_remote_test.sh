@@ -94,7 +94,7 @@ esac
 [ "$(tvm ps | grep -c TvSignal2.exe)" = 1 ] || fail "TvSignal2 started again"
 
 tvm desktop command "$n" 105
-[ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code"
+[ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code"
 
 # TargetLocalKey (any letter case of "enabled") in the INI beside the program: this machine's
 # keys, even in a remote-desktop session, and no TvSignal2 probe or start.
@@ -121,5 +121,5 @@ case "$keys" in
 esac
 tvm ps | grep -q TvSignal2.exe && fail "TvSignal2 started with TargetLocalKey on"
 tvm desktop command "$n" 105
-[ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code with TargetLocalKey"
+[ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code with TargetLocalKey"
 echo PASS

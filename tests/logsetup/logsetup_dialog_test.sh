@@ -47,7 +47,7 @@ press_expecting_box() {
 # Ends the dialog with Esc (which also waits until an earlier click has been handled).
 close_dialog() {
     tvm desktop key "$n" esc
-    [ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code of the dialog"
+    [ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code of the dialog"
 }
 no_temporary_file() {
     [ -z "$(ls "$TV_MACHINE/temp" 2>/dev/null)" ] || fail "temporary file left: $(ls "$TV_MACHINE/temp")"
@@ -66,7 +66,7 @@ wait_button "Start logging"
 
 # A second dialog in the session ends at once with 0 and shows nothing.
 second="$(tvm run 1 "$product/logsetup")"
-[ "$(tvm wait "$second" | cut -f2)" = 0 ] || fail "exit code of the second instance"
+[ "$(tvm wait --timeout 60000 "$second" | cut -f2)" = 0 ] || fail "exit code of the second instance"
 [ "$(tvm desktop windows --session 1 | wc -l)" = 1 ] || fail "a second dialog"
 
 press_expecting_box none "Start/Stop Log" "Logging Started"
@@ -122,7 +122,7 @@ break_tool icacls.exe
 press_expecting_box warning "ログ開始/停止" "Logprov.DLLのアクセス権限を変更できませんでした"
 ln -sf "$tool" "$TV_MACHINE/system/icacls.exe"
 tvm desktop close "$n"
-[ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code after the close box"
+[ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code after the close box"
 no_temporary_file
 
 # The manifest cannot be written (logsetup's files may not grow past 1 KB): "write error" in a

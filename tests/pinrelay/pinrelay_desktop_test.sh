@@ -46,7 +46,7 @@ start() {
 # Esc ends the program with 0.
 stop() {
     tvm desktop key "$n" esc
-    [ "$(tvm wait "$pid")" = "$pid${tab}0" ] || fail "pinrelay did not end with 0 on Esc"
+    [ "$(tvm wait --timeout 60000 "$pid")" = "$pid${tab}0" ] || fail "pinrelay did not end with 0 on Esc"
 }
 title() {
     tvm desktop windows --class PinRelay | awk -F'\t' -v n="$n" '$1 == n { print $8 }'
@@ -171,7 +171,7 @@ tvm desktop keys --session 1 | awk -F'\t' -v p="$pid" '$3 == p { print $1 }' |
 # pinrelay runs.
 boxes_before="$(tvm desktop boxes | wc -l)"
 second="$(tvm run 1 "$folder/pinrelay")"
-[ "$(tvm wait "$second")" = "$second${tab}0" ] || fail "second instance did not end with 0"
+[ "$(tvm wait --timeout 60000 "$second")" = "$second${tab}0" ] || fail "second instance did not end with 0"
 [ "$(tvm desktop windows --session 1 --class PinRelay | wc -l)" = 1 ] || fail "second window"
 [ "$(tvm desktop boxes | wc -l)" = "$boxes_before" ] || fail "second instance showed a box"
 first_pid="$pid"
@@ -220,5 +220,5 @@ check_messages 2 JPN "PINを入力してください" "PIN生成エラー" "USB�
 # The close box ends it too.
 start 1
 tvm desktop close "$n"
-[ "$(tvm wait "$pid")" = "$pid${tab}0" ] || fail "pinrelay did not end with 0 on the close box"
+[ "$(tvm wait --timeout 60000 "$pid")" = "$pid${tab}0" ] || fail "pinrelay did not end with 0 on the close box"
 echo "pinrelay desktop test passed"

@@ -8,7 +8,7 @@ tm() { "$TVMACHINE" "$@"; }
 fail() {
     echo "FAIL: $*"
     echo "--- service log"
-    cat "$TV_MACHINE/logs/$service" 2>/dev/null || true
+    cat "$TV_MACHINE/logs/${service:-}" 2>/dev/null || true
     exit 1
 }
 logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
@@ -44,7 +44,7 @@ stub() {
     else
         pid="$(tm run --log "$out" "$as" "$LOGONSTUB" "$@")"
     fi
-    tm wait "$pid" >/dev/null
+    tm wait --timeout 60000 "$pid" >/dev/null
     cat "$out"
 }
 expect_answer() {
@@ -58,7 +58,7 @@ control() {
     local out pid
     out="$(mktemp "$TV_MACHINE/control.XXXX")"
     pid="$(tm run --system --log "$out" 0 "$PRODUCT_FOLDER/tolvane2_service" "$@")"
-    tm wait "$pid" >/dev/null
+    tm wait --timeout 60000 "$pid" >/dev/null
     cat "$out"
 }
 service_pid() { tm service status 'Tolvane2 Service' | head -1 | cut -f5; }
@@ -73,11 +73,11 @@ Tolvane2 service is run" ] || fail "the service did not install"
     fi
     service="$(service_pid)"
     [ -n "${1:-}" ] && return 0
-    for _ in $(seq 200); do
-        [ "$(stub system raw 6869)" = "answer	2 bytes	6869" ] && return 0
+    local deadline=$((SECONDS + 60))
+    until [ "$(stub system raw 6869)" = "answer	2 bytes	6869" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the service did not answer the echo within 60 s"
         sleep 0.05
     done
-    fail "the service does not answer"
 }
 # Waits up to 20 s until the service log has N lines matching the pattern.
 wait_log() {
@@ -87,18 +87,15 @@ wait_log() {
     done
     fail "no $2 lines '$1' in the service log"
 }
-# The exit code of a program; retried (up to 20 s, for a loaded machine) while its end is
+# The exit code of a program; retried (up to 60 s, for a loaded machine) while its end is
 # being recorded.
 exit_code() {
-    for _ in $(seq 400); do
-        local line
-        if line="$(tm wait "$1" 2>/dev/null)"; then
-            echo "$line" | cut -f2
-            return 0
-        fi
+    local line deadline=$((SECONDS + 60))
+    until line="$(tm wait --timeout 60000 "$1" 2>/dev/null)"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "process $1 did not end within 60 s"
         sleep 0.05
     done
-    fail "no exit code of $1"
+    echo "$line" | cut -f2
 }
 program_in() { tm ps | awk -F'\t' -v s="$2" -v i="$1" '$2 == s && $3 == i { print $1 }'; }
 # The process of IMAGE in SESSION other than OLD, waited for up to 20 s; nothing when none came.

@@ -26,7 +26,7 @@ control() {
     local out pid
     out="$(mktemp "$TV_MACHINE/control.XXXX")"
     pid="$(tm run --system --log "$out" 0 "$PRODUCT_FOLDER/tolvane2_service" "$@")"
-    tm wait "$pid" >/dev/null
+    tm wait --timeout 60000 "$pid" >/dev/null
     cat "$out"
 }
 service_pid() { tm service status 'Tolvane2 Service' 2>/dev/null | head -1 | cut -f5; }
@@ -93,13 +93,13 @@ done
 # A user who is no administrator may not install.
 user_log="$TV_MACHINE/user.log"
 installer="$(tm run --log "$user_log" 5 "$PRODUCT_FOLDER/tolvane2_service" -install)"
-tm wait "$installer" >/dev/null
+tm wait --timeout 60000 "$installer" >/dev/null
 [ "$(cat "$user_log")" = "Tolvane2 service failed to install " ] || fail "dave installed"
 [ -z "$(tm service list)" ] || fail "a service was registered for dave"
 # From a console the dispatcher cannot connect: the line, and the program ends with 0.
 svc_log="$TV_MACHINE/svc.log"
 svc="$(tm run --system --log "$svc_log" 0 "$PRODUCT_FOLDER/tolvane2_service" /SVC)"
-[ "$(tm wait "$svc" | cut -f2)" = 0 ] || fail "-svc from a console did not end with 0"
+[ "$(tm wait --timeout 60000 "$svc" | cut -f2)" = 0 ] || fail "-svc from a console did not end with 0"
 [ "$(cat "$svc_log")" = svc ] || fail "-svc from a console printed: $(cat "$svc_log")"
 
 echo "== install: the service runs and the watchdog finds the silent sessions"
@@ -227,7 +227,7 @@ service="$(service_pid)"
     fail "the stop did not end only the first of the TvWarden2 $wardens"
 [ "$(listed TvSignal2.exe)" = "$(echo "$signals" | tail -n +2)" ] ||
     fail "the stop did not end only the first of the TvSignal2 $signals"
-[ "$(tm wait "$service" | cut -f2)" = 0 ] || fail "the service did not end with 0"
+[ "$(tm wait --timeout 60000 "$service" | cut -f2)" = 0 ] || fail "the service did not end with 0"
 [ "$(control -stop)" = "Tolvane2 service is not running" ] || fail "stop while stopped"
 # One process's pending reports carry rising checkpoints across start and stop.
 tm service reports 'Tolvane2 Service' | awk -F'\t' '
@@ -262,5 +262,5 @@ done
 # Removing a running service stops it first.
 service="$(service_pid)"
 [ "$(control -remove)" = "Tolvane2 service is removed" ] || fail "the service was not removed"
-[ "$(tm wait "$service" | cut -f2)" = 0 ] || fail "the removed service did not end with 0"
+[ "$(tm wait --timeout 60000 "$service" | cut -f2)" = 0 ] || fail "the removed service did not end with 0"
 echo "PASS"

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 
 #include "device_notice_posix.h"
@@ -148,6 +150,7 @@ void PeerServer::deliver(const std::optional<std::vector<uint8_t>>& notice) {
     if (!notice) {
         return;
     }
+    const auto written = std::chrono::system_clock::now();
     // A reader that has gone is dropped.
     std::erase_if(noticeClients_, [&](int fd) {
         if (::send(fd, notice->data(), notice->size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
@@ -157,6 +160,12 @@ void PeerServer::deliver(const std::optional<std::vector<uint8_t>>& notice) {
         }
         return false;
     });
+    if (!noticeTimesFile_.empty()) {
+        std::ofstream(noticeTimesFile_, std::ios::app)
+            << std::chrono::duration_cast<std::chrono::microseconds>(written.time_since_epoch())
+                   .count()
+            << '\n';
+    }
 }
 
 bool PeerServer::control() {

@@ -40,6 +40,9 @@ class PeerServer {
 
     // Sends a notice to every connected reader of the key-notice channel.
     void sendNotice(std::string_view word);
+    // Appends the time each notice is written, in microseconds since 1970, to FILE (for
+    // benchmarks that time from there).
+    void stampNoticesInto(std::string file) { noticeTimesFile_ = std::move(file); }
 
   private:
     void deliver(const std::optional<std::vector<uint8_t>>& notice);
@@ -51,6 +54,7 @@ class PeerServer {
     uint32_t session_;
     PeerNames names_;
     std::vector<std::string> paths_;
+    std::string noticeTimesFile_;
     std::vector<int> tokenListeners_, noticeListeners_, tokenClients_, noticeClients_;
     int control_ = -1;
     int stopPipe_[2] = {-1, -1};

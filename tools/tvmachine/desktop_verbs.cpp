@@ -147,13 +147,11 @@ int AnswerVerb(const DesktopArgs& args) {
         return Fail("message box " + std::string(args.words[0]) + " does not wait any more");
     }
     // The box's program records the answer; wait for it, so a listing after this shows it.
-    while (auto now = posix::ReadBox(box->number)) {
-        if (now->state != posix::BoxState::Open) {
-            break;
-        }
-        platform::SleepMs(kPollMs);
-    }
-    return 0;
+    return WaitFor(kDefaultWaitMs, "answer recorded by message box " + std::string(args.words[0]),
+                   [&] {
+                       auto now = posix::ReadBox(box->number);
+                       return !now || now->state != posix::BoxState::Open;
+                   });
 }
 
 std::string Quoted(std::string_view text) {
