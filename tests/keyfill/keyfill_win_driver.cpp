@@ -324,27 +324,30 @@ std::wstring TitleOf(HWND window) {
     return text;
 }
 
+struct BoxSearch {
+    DWORD processId;
+    HWND found;
+};
+
+// An EnumWindows callback: a lambda has no stdcall form for the 32-bit build.
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM context) {
+    auto& wanted = *reinterpret_cast<BoxSearch*>(context);
+    wchar_t className[16] = {};
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    ::GetClassNameW(window, className, 16);
+    if (owner == wanted.processId && std::wstring(className) == L"#32770" &&
+        ::IsWindowVisible(window)) {
+        wanted.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // A visible message box (dialog class #32770) of the process.
 HWND MessageBoxOf(DWORD processId) {
-    struct Search {
-        DWORD processId;
-        HWND found;
-    } search{processId, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto& wanted = *reinterpret_cast<Search*>(context);
-            wchar_t className[16] = {};
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            ::GetClassNameW(window, className, 16);
-            if (owner == wanted.processId && std::wstring(className) == L"#32770" &&
-                ::IsWindowVisible(window)) {
-                wanted.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        LPARAM(&search));
+    BoxSearch search{processId, nullptr};
+    ::EnumWindows(FindMessageBox, LPARAM(&search));
     return search.found;
 }
 
