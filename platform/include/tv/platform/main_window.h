@@ -48,8 +48,9 @@ class MainWindow;
 class MainWindowProcedure {
   public:
     virtual ~MainWindowProcedure() = default;
-    // WM_CREATE. False fails the creation: the window is destroyed (OnDestroy runs) and Run
-    // gives nothing.
+    // WM_CREATE. False fails the creation and Run gives nothing; OnDestroy runs then, as
+    // Windows sends WM_DESTROY to the window it destroys (Wine does not), so a procedure's
+    // teardown must also be safe to run on its own, once.
     virtual bool OnCreate(MainWindow& window) = 0;
     // WM_TIMER; false leaves it to the default procedure.
     virtual bool OnTimer(MainWindow&, uintptr_t) { return false; }
