@@ -1,14 +1,9 @@
 // logsetup on the simulated machine: the arguments joined by blanks are the command line.
 
-#include <string>
-
 #include "logsetup/setup_dialog.h"
+#include "tv/platform/command_line.h"
 
 int main(int argc, char** argv) {
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        commandLine += i > 1 ? " " : "";
-        commandLine += argv[i];
-    }
-    return tv::logsetup::RunLogsetup(commandLine, tv::platform::kSwShowNormal);
+    return tv::logsetup::RunLogsetup(tv::platform::EntryCommandLine(argc, argv),
+                                     tv::platform::kSwShowNormal);
 }

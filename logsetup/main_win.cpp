@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "logsetup/setup_dialog.h"
-#include "wide_text_win.h"
+#include "tv/platform/command_line.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int showCommand) {
-    return tv::logsetup::RunLogsetup(tv::platform::win::Narrow(commandLine), showCommand);
+    return tv::logsetup::RunLogsetup(tv::platform::EntryCommandLine(commandLine), showCommand);
 }

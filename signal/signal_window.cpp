@@ -2,10 +2,54 @@
 
 #include <system_error>
 
+#include "core/session/session_end.h"
+#include "signal_resources.h"
+#include "tv/platform/main_window.h"
 #include "tv/platform/session_self.h"
 #include "tv/platform/sessions.h"
 
 namespace tv {
+namespace {
+
+// The main window's messages turned into SignalWindow's calls.
+class SignalProcedure final : public platform::MainWindowProcedure {
+  public:
+    explicit SignalProcedure(SignalWindow& window) : window_(window) {}
+
+    bool OnCreate(platform::MainWindow& mainWindow) override {
+        if (!window_.OnCreate()) {
+            return false;
+        }
+        mainWindow.ListenForSessionNotices();
+        return true;
+    }
+
+    void OnSessionChange(platform::MainWindow& mainWindow, uint32_t change) override {
+        if (EndsOnSessionChange(change)) {
+            mainWindow.Destroy();
+        }
+    }
+
+    void OnDestroy(platform::MainWindow&) override { window_.OnDestroy(); }
+
+  private:
+    SignalWindow& window_;
+};
+
+platform::MainWindowClass SignalWindowClass() {
+    return {
+        .className = kSignalWindowClass,
+        .title = kSignalWindowTitle,
+        .icon = IDI_SIGNAL,
+        .smallIcon = IDI_SIGNAL_SMALL,
+        .menu = IDC_SIGNAL_MENU,
+        .aboutDialog = IDD_SIGNAL_ABOUT,
+        .aboutCommand = IDM_SIGNAL_ABOUT,
+        .exitCommand = IDM_SIGNAL_EXIT,
+    };
+}
+
+}  // namespace
 
 std::optional<platform::NamedMutex> PrepareSignalStart() {
     const auto protocol = platform::SessionClientProtocolType(platform::CurrentSessionId());
@@ -64,6 +108,19 @@ void SignalWindow::OnDestroy() {
     }
     responder_.reset();
     sockets_.reset();
+}
+
+int RunSignal(const SignalTimings& timings) {
+    auto instanceMutex = PrepareSignalStart();
+    if (!instanceMutex) {
+        return 0;
+    }
+    platform::MainWindow mainWindow(SignalWindowClass());
+    // The key-notice reader posts the close.
+    SignalWindow window(std::move(*instanceMutex), timings,
+                        [&mainWindow] { mainWindow.PostClose(); });
+    SignalProcedure procedure(window);
+    return mainWindow.Run(procedure).value_or(0);
 }
 
 }  // namespace tv

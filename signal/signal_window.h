@@ -1,7 +1,7 @@
 #pragma once
 
-// The behaviour of TvSignal2's hidden main window; the shells translate their messages
-// (WM_CREATE, WM_WTSSESSION_CHANGE, WM_COMMAND, WM_CLOSE, WM_DESTROY) into these calls.
+// The behaviour of TvSignal2's hidden main window; RunSignal turns its messages (WM_CREATE,
+// WM_WTSSESSION_CHANGE, WM_DESTROY) into these calls.
 
 #include <functional>
 #include <memory>
@@ -37,7 +37,7 @@ class SignalWindow {
     // returns -1; what it made is released already, and OnDestroy releases nothing twice.
     bool OnCreate();
 
-    // The teardown after the shell has unregistered its notices: the channel (its reader first),
+    // The teardown after the window has unregistered its notices: the channel (its reader first),
     // the instance mutex, the responder (stop flag, join), its socket and Windows Sockets.
     // Runs once.
     void OnDestroy();
@@ -51,5 +51,9 @@ class SignalWindow {
     std::thread responderThread_;
     ChannelHolder channel_;
 };
+
+// The program after its entry: the start, the hidden main window and its message loop. Gives
+// the exit code.
+int RunSignal(const SignalTimings& timings);
 
 }  // namespace tv

@@ -2,7 +2,7 @@
 
 // The key-arrival thread of a console session: a hidden window of its own that receives the
 // system's HID device-interface notices (simulated machine: the machine's device notices) and
-// hands them to KeyArrival. One implementation per backend.
+// hands them to KeyArrival.
 
 #include <memory>
 

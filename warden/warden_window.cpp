@@ -4,11 +4,84 @@
 
 #include "core/liveness/ping_responder.h"
 #include "core/session/session_end.h"
+#include "tv/platform/main_window.h"
 #include "tv/platform/workstation.h"
+#include "warden_resources.h"
 
 namespace tv {
 
 constexpr int kMaxEmptyRefreshes = 3;
+
+namespace {
+
+// The main window's messages turned into WardenWindow's calls.
+class WardenProcedure final : public platform::MainWindowProcedure {
+  public:
+    explicit WardenProcedure(WardenWindow& window) : window_(window) {}
+
+    bool OnCreate(platform::MainWindow& mainWindow) override {
+        switch (window_.OnCreate()) {
+            case CreateOutcome::Failed:
+                return false;
+            case CreateOutcome::Idle:
+                return true;
+            case CreateOutcome::Watching:
+                break;
+        }
+        if (auto first = window_.FirstPollMs()) {
+            mainWindow.SetTimer(kPollTimerId, *first);
+        }
+        mainWindow.ListenForSessionNotices();
+        return true;
+    }
+
+    bool OnTimer(platform::MainWindow& mainWindow, uintptr_t id) override {
+        if (id != kPollTimerId) {
+            return false;
+        }
+        mainWindow.KillTimer(kPollTimerId);
+        if (auto next = window_.OnPollTimer()) {
+            mainWindow.SetTimer(kPollTimerId, *next);
+        }
+        return true;
+    }
+
+    void OnSessionChange(platform::MainWindow& mainWindow, uint32_t change) override {
+        if (WardenWindow::EndsOnSessionChange(change)) {
+            mainWindow.Destroy();
+        }
+    }
+
+    void OnDestroy(platform::MainWindow& mainWindow) override {
+        if (IsRemoteSession() == 1) {
+            mainWindow.KillTimer(kPollTimerId);
+        }
+        window_.OnDestroy();
+    }
+
+  private:
+    WardenWindow& window_;
+};
+
+platform::MainWindowClass WardenWindowClass() {
+    return {
+        .className = kWardenWindowClass,
+        .title = kWardenWindowTitle,
+        .classNameString = IDS_WARDEN_CLASS,
+        .titleString = IDS_WARDEN_TITLE,
+        .icon = IDI_WARDEN,
+        .smallIcon = IDI_WARDEN_SMALL,
+        .menu = IDC_WARDEN_MENU,
+        .aboutDialog = IDD_WARDEN_ABOUT,
+        .aboutCommand = IDM_WARDEN_ABOUT,
+        .exitCommand = IDM_WARDEN_EXIT,
+        .accelerators = IDC_WARDEN_ACCELERATORS,
+        .x = 1,
+        .width = 1,
+    };
+}
+
+}  // namespace
 
 WardenWindow::WardenWindow(WardenStart start, const WardenTimings& timings)
     : timings_(timings),
@@ -92,6 +165,18 @@ void WardenWindow::OnDestroy() {
     }
     instanceMutex_.reset();
     sockets_.reset();
+}
+
+int RunWarden(std::string_view commandLine, const WardenTimings& timings) {
+    auto prepared = PrepareWardenStart(
+        commandLine, timings, [] { platform::CloseMainWindowOfClass(kWardenWindowClass); });
+    if (auto* exitCode = std::get_if<int>(&prepared)) {
+        return *exitCode;
+    }
+    platform::MainWindow mainWindow(WardenWindowClass());
+    WardenWindow window(std::move(std::get<WardenStart>(prepared)), timings);
+    WardenProcedure procedure(window);
+    return mainWindow.Run(procedure).value_or(kExitNotWatching);
 }
 
 }  // namespace tv

@@ -1,11 +1,12 @@
 #pragma once
 
-// The behaviour of TvWarden2's hidden main window; the shells translate their messages
-// (WM_CREATE, WM_TIMER 7, WM_WTSSESSION_CHANGE, WM_DESTROY) into these calls.
+// The behaviour of TvWarden2's hidden main window; RunWarden turns its messages (WM_CREATE,
+// WM_TIMER 7, WM_WTSSESSION_CHANGE, WM_DESTROY) into these calls.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "tv/platform/udp_socket.h"
@@ -43,7 +44,7 @@ class WardenWindow {
     // Lock, disconnect (console or remote) and log-off end the program.
     static bool EndsOnSessionChange(uint32_t code);
 
-    // The teardown after the shell has unregistered its notices and killed the timer: the
+    // The teardown after the window has unregistered its notices and killed the timer: the
     // token list (its reader and key thread first), the responder, the instance mutex and
     // Windows Sockets. Runs once.
     void OnDestroy();
@@ -58,5 +59,9 @@ class WardenWindow {
     std::unique_ptr<TokenList> list_;
     bool destroyed_ = false;
 };
+
+// The program after its entry: the start-up, the hidden main window and its message loop.
+// Gives the exit code.
+int RunWarden(std::string_view commandLine, const WardenTimings& timings);
 
 }  // namespace tv

@@ -35,4 +35,15 @@ std::string BuildCommandLine(std::string_view program, const std::vector<std::st
     return line;
 }
 
+std::string EntryCommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            line += ' ';
+        }
+        line += argv[i];
+    }
+    return line;
+}
+
 }  // namespace tv::platform

@@ -1,4 +1,4 @@
-// Resource ids of TvSignal2, shared by the .rc and the Windows shell.
+// Resource ids of TvSignal2, shared by the .rc and the program.
 #pragma once
 
 #define IDD_SIGNAL_ABOUT 103

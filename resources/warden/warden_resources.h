@@ -1,4 +1,4 @@
-// Resource ids of TvWarden2, shared by the .rc and the Windows shell.
+// Resource ids of TvWarden2, shared by the .rc and the program.
 #pragma once
 
 #define IDS_WARDEN_TITLE 103
