@@ -21,7 +21,7 @@ function(tv_add_resources target rc_file)
   file(READ ${rc_file} rc_text)
   file(CONFIGURE OUTPUT ${generated} CONTENT
 "// Generated from ${rc_name}: the resource script of ${target} for the simulated desktop.
-#include \"embedded_resources_posix.h\"
+#include \"machine/embedded_resources.h\"
 
 namespace {
 const tv::platform::posix::EmbeddedResources resources(
@@ -31,5 +31,5 @@ ${header_entries}    });
 }  // namespace
 " @ONLY)
   target_sources(${target} PRIVATE ${generated})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/posix)
+  target_link_libraries(${target} PRIVATE tv_machine)
 endfunction()

@@ -8,9 +8,10 @@
 #include <optional>
 
 #include "core/session/session_end.h"
-#include "message_loop_posix.h"
+#include "machine/message_loop.h"
+#include "machine/top_window.h"
+#include "session_notice_source_posix.h"
 #include "signal/signal_window.h"
-#include "top_window_posix.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include "device_notice_posix.h"
-#include "message_loop_posix.h"
+#include "machine/device_notice.h"
+#include "machine/message_loop.h"
 #include "warden/key_arrival.h"
 #include "warden/key_window.h"
 

@@ -9,8 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "message_loop_posix.h"
-#include "top_window_posix.h"
+#include "machine/message_loop.h"
+#include "machine/top_window.h"
+#include "session_notice_source_posix.h"
 #include "warden/warden_start.h"
 #include "warden/warden_window.h"
 

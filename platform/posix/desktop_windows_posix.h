@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "desktop_posix.h"
+#include "machine/desktop.h"
 
 namespace tv::platform::posix {
 

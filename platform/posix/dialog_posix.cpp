@@ -15,16 +15,16 @@
 #include <mutex>
 
 #include "../common/utf16_text.h"
-#include "desktop_posix.h"
 #include "desktop_windows_posix.h"
-#include "embedded_resources_posix.h"
-#include "machine_posix.h"
-#include "message_loop_posix.h"
+#include "machine/desktop.h"
+#include "machine/embedded_resources.h"
+#include "machine/machine.h"
+#include "machine/message_loop.h"
+#include "machine/unique_fd.h"
+#include "machine/unix_address.h"
 #include "tv/platform/dialog.h"
 #include "tv/platform/message_box.h"
 #include "tv/platform/session_self.h"
-#include "unique_fd.h"
-#include "unix_address_posix.h"
 
 namespace tv::platform {
 namespace {

@@ -4,7 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 #include "tv/platform/clock.h"
 
 namespace tv::platform {

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
+#include "machine/unique_fd.h"
 #include "tv/platform/wait.h"
-#include "unique_fd.h"
 
 namespace tv::platform {
 

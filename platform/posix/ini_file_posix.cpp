@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "../common/utf16_text.h"
-#include "machine_posix.h"
+#include "machine/machine.h"
 
 namespace tv::platform {
 namespace {

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "machine_posix.h"
-#include "unique_fd.h"
+#include "machine/machine.h"
+#include "machine/unique_fd.h"
 
 namespace tv::platform {
 namespace {

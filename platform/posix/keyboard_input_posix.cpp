@@ -8,7 +8,7 @@
 #include <ctime>
 #include <utility>
 
-#include "desktop_posix.h"
+#include "machine/desktop.h"
 #include "tv/platform/keyboard_input.h"
 #include "tv/platform/session_self.h"
 

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
+#include "machine/unique_fd.h"
+#include "machine/unix_address.h"
 #include "tv/platform/session_self.h"
-#include "unique_fd.h"
-#include "unix_address_posix.h"
 
 namespace tv::platform {
 namespace {

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "desktop_posix.h"
+#include "machine/desktop.h"
+#include "machine/unique_fd.h"
+#include "machine/unix_address.h"
 #include "tv/platform/message_box.h"
 #include "tv/platform/session_self.h"
-#include "unique_fd.h"
-#include "unix_address_posix.h"
 
 namespace tv::platform {
 namespace {

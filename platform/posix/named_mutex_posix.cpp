@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 #include "tv/platform/session_self.h"
 
 namespace tv::platform {

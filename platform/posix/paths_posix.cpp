@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 
 namespace tv::platform {
 

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
-#include "process_table_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_sessions.h"
+#include "machine/process_table.h"
 #include "tv/platform/paths.h"
 #include "tv/platform/session_self.h"
 

@@ -6,7 +6,7 @@
 #include <charconv>
 
 #include "../common/utf16_text.h"
-#include "machine_posix.h"
+#include "machine/machine.h"
 
 namespace tv::platform {
 

@@ -18,15 +18,15 @@
 #include <mutex>
 #include <thread>
 
-#include "machine_lock_posix.h"
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
-#include "process_table_posix.h"
-#include "service_records_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_lock.h"
+#include "machine/machine_sessions.h"
+#include "machine/process_table.h"
+#include "machine/service_records.h"
+#include "machine/unique_fd.h"
+#include "machine/unix_address.h"
 #include "tv/platform/clock.h"
 #include "tv/platform/session_notices.h"
-#include "unique_fd.h"
-#include "unix_address_posix.h"
 
 extern char** environ;
 

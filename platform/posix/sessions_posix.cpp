@@ -1,6 +1,6 @@
 #include "tv/platform/sessions.h"
 
-#include "machine_sessions_posix.h"
+#include "machine/machine_sessions.h"
 
 namespace tv::platform {
 namespace {

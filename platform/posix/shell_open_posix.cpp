@@ -3,7 +3,7 @@
 #include <sstream>
 #include <vector>
 
-#include "machine_journal_posix.h"
+#include "machine/machine_journal.h"
 #include "tv/platform/paths.h"
 #include "tv/platform/processes.h"
 #include "tv/platform/session_self.h"

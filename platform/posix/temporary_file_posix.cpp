@@ -9,8 +9,8 @@
 #include <ctime>
 #include <vector>
 
-#include "machine_posix.h"
-#include "unique_fd.h"
+#include "machine/machine.h"
+#include "machine/unique_fd.h"
 
 namespace tv::platform {
 

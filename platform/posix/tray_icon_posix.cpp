@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "../common/utf16_text.h"
-#include "desktop_posix.h"
 #include "desktop_windows_posix.h"
+#include "machine/desktop.h"
 #include "tv/platform/session_self.h"
 #include "tv/platform/tray_icon.h"
 

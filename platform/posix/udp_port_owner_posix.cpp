@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
-#include "process_table_posix.h"
-#include "unique_fd.h"
+#include "machine/machine.h"
+#include "machine/machine_sessions.h"
+#include "machine/process_table.h"
+#include "machine/unique_fd.h"
 
 namespace tv::platform {
 namespace {

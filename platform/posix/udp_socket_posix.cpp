@@ -11,9 +11,9 @@
 #include <mutex>
 #include <set>
 
+#include "machine/unique_fd.h"
 #include "tv/platform/loopback.h"
 #include "tv/platform/wait.h"
-#include "unique_fd.h"
 
 namespace tv::platform {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "unique_fd.h"
+#include "machine/unique_fd.h"
 
 namespace tv::platform {
 

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
+#include "machine/unix_address.h"
 #include "tv/platform/session_self.h"
 #include "tv/platform/windows_version.h"
-#include "unix_address_posix.h"
 
 namespace tv::platform {
 namespace {

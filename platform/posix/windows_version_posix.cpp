@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 
 namespace tv::platform {
 

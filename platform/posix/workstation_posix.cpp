@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "machine_journal_posix.h"
-#include "machine_lock_posix.h"
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
-#include "session_notices_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_journal.h"
+#include "machine/machine_lock.h"
+#include "machine/machine_sessions.h"
+#include "machine/notice_delivery.h"
+#include "machine/workstation_actions.h"
 #include "tv/platform/session_self.h"
-#include "workstation_actions_posix.h"
 
 namespace tv::platform {
 namespace {

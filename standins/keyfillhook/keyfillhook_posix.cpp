@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <string>
 
-#include "desktop_posix.h"
 #include "keyfillhook.h"
-#include "machine_posix.h"
+#include "machine/desktop.h"
+#include "machine/machine.h"
 #include "tv/platform/session_self.h"
 
 extern "C" {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop_posix.h"
+#include "machine/desktop.h"
 #include "tv/platform/message_box.h"
 
 namespace posix = tv::platform::posix;

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "message_loop_posix.h"
+#include "machine/message_loop.h"
 
 using tv::platform::posix::MessageLoop;
 using tv::platform::posix::UniqueFd;

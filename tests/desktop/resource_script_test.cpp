@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "resource_script_posix.h"
+#include "machine/resource_script.h"
 
 namespace posix = tv::platform::posix;
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <thread>
 
-#include "session_notices_posix.h"
+#include "machine/notice_delivery.h"
 #include "tv/platform/session_notices.h"
 #include "tv/platform/sessions.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/events/key_event_mailslots.h"
-#include "device_notice_posix.h"
+#include "machine/device_notice.h"
 #include "peer_server.h"
 #include "signal/key_notice_channel.h"
 #include "tests/support/test_machine.h"

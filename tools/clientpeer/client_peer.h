@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/remote/key_command_wire.h"
-#include "key_store_posix.h"
+#include "machine/key_store.h"
 
 namespace tv::peer {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "device_notice_posix.h"
-#include "machine_posix.h"
+#include "machine/device_notice.h"
+#include "machine/machine.h"
 
 namespace tv::peer {
 namespace {

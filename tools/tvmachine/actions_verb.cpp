@@ -1,7 +1,7 @@
-#include "machine_journal_posix.h"
+#include "machine/machine_journal.h"
+#include "machine/workstation_actions.h"
 #include "record_file.h"
 #include "verbs.h"
-#include "workstation_actions_posix.h"
 
 namespace tv::tvmachine {
 namespace {

@@ -1,7 +1,7 @@
 #include <filesystem>
 
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_sessions.h"
 #include "tv/platform/paths.h"
 #include "verbs.h"
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <map>
 
-#include "desktop_posix.h"
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
+#include "machine/desktop.h"
+#include "machine/machine.h"
+#include "machine/machine_sessions.h"
 #include "tv/platform/clock.h"
 
 namespace tv::tvmachine {

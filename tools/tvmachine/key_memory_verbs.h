@@ -4,7 +4,7 @@
 // maximum wrong-PIN count, the credential area) and the reading of its wrong-PIN counter.
 // Shared by `key` (port 85) and `client` (a session's remote-desktop client).
 
-#include "key_store_posix.h"
+#include "machine/key_store.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {

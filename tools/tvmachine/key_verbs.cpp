@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "device_notice_posix.h"
 #include "key_memory_verbs.h"
-#include "key_store_posix.h"
+#include "machine/device_notice.h"
+#include "machine/key_store.h"
 #include "tv/platform/installation_settings.h"
 
 namespace tv::tvmachine {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_sessions.h"
 
 namespace tv::tvmachine {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "desktop_verbs.h"
 #include "key_verbs.h"
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_sessions.h"
 #include "system_tools.h"
 #include "verbs.h"
 

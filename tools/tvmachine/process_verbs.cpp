@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "process_table_posix.h"
+#include "machine/process_table.h"
 #include "tv/platform/clock.h"
 #include "verbs.h"
 

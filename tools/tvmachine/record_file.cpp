@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "machine_posix.h"
-#include "unique_fd.h"
+#include "machine/machine.h"
+#include "machine/unique_fd.h"
 
 namespace tv::tvmachine {
 

@@ -1,7 +1,7 @@
 #include <charconv>
 #include <filesystem>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 #include "machine_registry.h"
 #include "verbs.h"
 

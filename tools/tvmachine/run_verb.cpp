@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "machine_lock_posix.h"
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
-#include "process_table_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_lock.h"
+#include "machine/machine_sessions.h"
+#include "machine/process_table.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {

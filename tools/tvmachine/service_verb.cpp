@@ -1,6 +1,6 @@
-#include "machine_lock_posix.h"
-#include "machine_posix.h"
-#include "service_records_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_lock.h"
+#include "machine/service_records.h"
 #include "tv/platform/service_manager.h"
 #include "verbs.h"
 

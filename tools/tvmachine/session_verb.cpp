@@ -1,9 +1,9 @@
 #include <array>
 
-#include "machine_lock_posix.h"
+#include "machine/machine_lock.h"
+#include "machine/machine_sessions.h"
+#include "machine/notice_delivery.h"
 #include "machine_registry.h"
-#include "machine_sessions_posix.h"
-#include "session_notices_posix.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 #include "tv/platform/installation_settings.h"
 #include "verbs.h"
 

@@ -1,8 +1,8 @@
 #include <unistd.h>
 
-#include "machine_journal_posix.h"
-#include "machine_sessions_posix.h"
-#include "process_table_posix.h"
+#include "machine/machine_journal.h"
+#include "machine/machine_sessions.h"
+#include "machine/process_table.h"
 #include "tv/platform/session_self.h"
 #include "verbs.h"
 

@@ -1,6 +1,6 @@
-#include "machine_lock_posix.h"
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_lock.h"
+#include "machine/machine_sessions.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 #include "machine_registry.h"
 #include "system_tools.h"
 #include "tv/platform/paths.h"

@@ -1,4 +1,4 @@
-#include "device_notice_posix.h"
+#include "machine/device_notice.h"
 
 #include <gtest/gtest.h>
 

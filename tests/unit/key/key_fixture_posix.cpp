@@ -2,7 +2,7 @@
 #include <string>
 
 #include "key_fixture.h"
-#include "key_store_posix.h"
+#include "machine/key_store.h"
 #include "tests/support/test_machine.h"
 
 namespace tv::test {

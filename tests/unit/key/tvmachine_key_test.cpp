@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/key/usb_key_access.h"
-#include "device_notice_posix.h"
+#include "machine/device_notice.h"
 #include "tests/support/test_machine.h"
 
 extern char** environ;

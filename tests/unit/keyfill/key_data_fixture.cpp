@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "machine_sessions_posix.h"
+#include "machine/machine_sessions.h"
 #include "tests/support/test_machine.h"
 
 namespace tv::test {

@@ -13,9 +13,9 @@
 
 #include "core/channel/rdt_channel.h"
 #include "key_data_values.h"
-#include "key_store_posix.h"
 #include "keyfill/key_memory_format.h"
 #include "keyfill/token_manager.h"
+#include "machine/key_store.h"
 #include "peer_server.h"
 
 namespace tv::test {

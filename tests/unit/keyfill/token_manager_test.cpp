@@ -11,8 +11,8 @@
 
 #include "channel_listener.h"
 #include "client_peer.h"
-#include "desktop_posix.h"
 #include "key_data_fixture.h"
+#include "machine/desktop.h"
 #include "tests/support/exchange_mutex_free.h"
 #include "tests/support/test_machine.h"
 #include "tv/platform/clock.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "core/remote/remote_token_session.h"
-#include "device_notice_posix.h"
+#include "machine/device_notice.h"
 #include "tests/support/test_machine.h"
 
 extern char** environ;

@@ -10,7 +10,7 @@
 #include "core/channel/rdt_channel.h"
 #include "core/crypto/aes_cbc_cipher.h"
 #include "core/remote/wire.h"
-#include "device_notice_posix.h"
+#include "machine/device_notice.h"
 #include "peer_server.h"
 #include "tests/support/test_machine.h"
 #include "tv/platform/virtual_channel.h"

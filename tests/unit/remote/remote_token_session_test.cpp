@@ -9,7 +9,7 @@
 #include "core/key/key_memory_map.h"
 #include "core/remote/key_command_wire.h"
 #include "core/remote/sealed_envelope_wire.h"
-#include "key_store_posix.h"
+#include "machine/key_store.h"
 #include "peer_server.h"
 #include "tests/support/exchange_mutex_free.h"
 #include "tests/support/test_machine.h"

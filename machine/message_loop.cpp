@@ -1,4 +1,4 @@
-#include "message_loop_posix.h"
+#include "machine/message_loop.h"
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -240,21 +240,6 @@ MessageLoop& ThreadMessageLoop() {
     }
     made = std::make_unique<MessageLoop>();
     return *made;
-}
-
-SessionNoticeSource::SessionNoticeSource(MessageLoop& loop,
-                                         std::function<void(SessionNotice)> onNotice)
-    : listener_(SessionNoticeListener::Scope::OwnSession) {
-    reader_ = std::thread([this, &loop, onNotice = std::move(onNotice)] {
-        while (auto notice = listener_.Next(kWaitForever)) {
-            loop.Post([onNotice, notice = *notice] { onNotice(notice); });
-        }
-    });
-}
-
-SessionNoticeSource::~SessionNoticeSource() {
-    listener_.Close();
-    reader_.join();
 }
 
 }  // namespace tv::platform::posix

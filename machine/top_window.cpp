@@ -1,4 +1,4 @@
-#include "top_window_posix.h"
+#include "machine/top_window.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,11 +9,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
-#include "message_loop_posix.h"
-#include "tv/platform/session_self.h"
-#include "unix_address_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_sessions.h"
+#include "machine/message_loop.h"
+#include "machine/unix_address.h"
 
 namespace tv::platform::posix {
 namespace {
@@ -23,8 +22,7 @@ constexpr char kCloseRequest[] = "close";
 constexpr int kRequestWaitMs = 1000;
 
 std::string WindowPath(std::string_view className) {
-    return MachinePath("windows/" + std::to_string(CurrentSessionId()) + "/" +
-                       LowerAscii(className));
+    return MachinePath("windows/" + std::to_string(ProcessSession()) + "/" + LowerAscii(className));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "resource_script_posix.h"
+#include "machine/resource_script.h"
 
 #include <algorithm>
 #include <cctype>

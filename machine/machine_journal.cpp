@@ -1,18 +1,19 @@
-#include "machine_journal_posix.h"
+#include "machine/machine_journal.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "machine_posix.h"
-#include "tv/platform/clock.h"
-#include "unique_fd.h"
+#include <ctime>
+
+#include "machine/machine.h"
+#include "machine/unique_fd.h"
 
 namespace tv::platform::posix {
 
 bool AppendJournalRecord(const char* file, uint32_t session,
                          const std::vector<std::string>& fields) {
-    std::string line = std::to_string(UnixTimeSeconds()) + "\t" + std::to_string(session);
+    std::string line = std::to_string(int64_t(std::time(nullptr))) + "\t" + std::to_string(session);
     for (const std::string& field : fields) {
         line += '\t';
         for (char c : field) {

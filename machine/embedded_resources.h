@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "resource_script_posix.h"
+#include "machine/resource_script.h"
 
 namespace tv::platform::posix {
 

@@ -1,4 +1,4 @@
-#include "embedded_resources_posix.h"
+#include "machine/embedded_resources.h"
 
 #include <cstdio>
 #include <mutex>

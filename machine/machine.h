@@ -1,8 +1,9 @@
 #pragma once
 
-// The simulated machine behind the Linux backend: a directory named by TV_MACHINE. Internal
-// to the posix backend and tvmachine; portable code never sees it.
+// The simulated machine behind the Linux backend: a directory named by TV_MACHINE. The posix
+// backend, tvmachine and the machine's other tools use it; portable code never sees it.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ std::optional<std::string> ReadMachineFile(const std::string& path);
 // Replaces the file by write-then-rename, so that concurrent readers see the old or the new
 // content, never a torn one. Creates missing parent folders.
 bool WriteMachineFile(const std::string& path, std::string_view content);
+
+// The session this process runs in: $TV_SESSION, set by whoever started it in that session;
+// without it the process is a service in session 0.
+uint32_t ProcessSession();
 
 // A machine property from $TV_MACHINE/machine/NAME (loopback, windows_version, ...).
 std::optional<std::string> MachineProperty(std::string_view name);

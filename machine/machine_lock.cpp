@@ -1,4 +1,4 @@
-#include "machine_lock_posix.h"
+#include "machine/machine_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 
 namespace tv::platform::posix {
 

@@ -1,4 +1,4 @@
-#include "desktop_posix.h"
+#include "machine/desktop.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,12 +14,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "machine_lock_posix.h"
-#include "machine_posix.h"
-#include "machine_record_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_lock.h"
+#include "machine/machine_record.h"
+#include "machine/unique_fd.h"
+#include "machine/unix_address.h"
 #include "tv/platform/message_box.h"
-#include "unique_fd.h"
-#include "unix_address_posix.h"
 
 namespace tv::platform::posix {
 namespace {

@@ -1,12 +1,12 @@
-#include "machine_sessions_posix.h"
+#include "machine/machine_sessions.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <filesystem>
 
-#include "machine_posix.h"
-#include "machine_record_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_record.h"
 
 namespace tv::platform::posix {
 namespace {

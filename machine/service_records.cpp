@@ -1,12 +1,12 @@
-#include "service_records_posix.h"
+#include "machine/service_records.h"
 
 #include <filesystem>
 #include <fstream>
 
-#include "machine_posix.h"
-#include "machine_record_posix.h"
-#include "machine_sessions_posix.h"
-#include "process_table_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_record.h"
+#include "machine/machine_sessions.h"
+#include "machine/process_table.h"
 
 namespace tv::platform::posix {
 namespace {

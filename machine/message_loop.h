@@ -4,16 +4,14 @@
 // queue: posted messages, timers and the descriptors of the machine's window endpoints, notice
 // sockets and desktop commands, all dispatched on the thread that runs the loop. It sleeps in
 // one epoll_wait until something is due, so an idle program wakes only for its timers.
-// Internal to the posix backend and the programs' posix shells.
+// Used by the posix backend and the programs' posix shells.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
-#include "tv/platform/session_notices.h"
-#include "unique_fd.h"
+#include "machine/unique_fd.h"
 
 namespace tv::platform::posix {
 
@@ -57,20 +55,5 @@ class MessageLoop {
 
 // The loop of the calling thread, made on first use as a Win32 thread's queue is.
 MessageLoop& ThreadMessageLoop();
-
-// The session-change notices of the own session, delivered as posted messages of a loop: a
-// reader thread waits on the listener (no polling) and posts each notice to the loop.
-class SessionNoticeSource {
-  public:
-    SessionNoticeSource(MessageLoop& loop, std::function<void(SessionNotice)> onNotice);
-    // Closes the listener and joins the reader; posts already made still run in the loop.
-    ~SessionNoticeSource();
-    SessionNoticeSource(const SessionNoticeSource&) = delete;
-    SessionNoticeSource& operator=(const SessionNoticeSource&) = delete;
-
-  private:
-    SessionNoticeListener listener_;
-    std::thread reader_;
-};
 
 }  // namespace tv::platform::posix

@@ -4,13 +4,23 @@
 // AF_UNIX datagram socket under $TV_MACHINE/notices/<session>/ (programs) or
 // $TV_MACHINE/notices/service/ (the service); a sender writes each notice to every socket of the
 // session and of the service. A full socket makes the sender wait instead of dropping the notice.
-// Internal to the posix backend and tvmachine.
 
 #include <cstdint>
+#include <string>
 
 #include "tv/platform/session_notices.h"
 
 namespace tv::platform::posix {
+
+// Wire form of one notice: the change code and the session, native order (one host).
+struct NoticeWire {
+    uint32_t change;
+    uint32_t session;
+};
+
+// The folders of the listener sockets: a session's programs, and the service.
+std::string SessionNoticeFolder(uint32_t session);
+std::string ServiceNoticeFolder();
 
 struct NoticeDelivery {
     uint32_t delivered = 0;

@@ -1,17 +1,18 @@
-#include "process_table_posix.h"
+#include "machine/process_table.h"
 
 #include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
-#include "machine_lock_posix.h"
-#include "machine_posix.h"
-#include "machine_record_posix.h"
-#include "machine_sessions_posix.h"
-#include "tv/platform/clock.h"
+#include "machine/machine.h"
+#include "machine/machine_lock.h"
+#include "machine/machine_record.h"
+#include "machine/machine_sessions.h"
 
 namespace tv::platform::posix {
 namespace {
@@ -227,7 +228,7 @@ EndProcessResult EndMachineProcess(uint32_t caller, uint32_t pid, uint32_t exitC
         if (!SupervisorAlive(*record) && LivenessOf(*record) == ProcessLiveness::Gone) {
             break;
         }
-        SleepMs(kEndPollMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
     }
     return EndProcessResult::Ended;
 }

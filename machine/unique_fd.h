@@ -1,6 +1,6 @@
 #pragma once
 
-// A file descriptor owned by one object of the posix backend; closed by the destructor.
+// A file descriptor owned by one object; closed by the destructor.
 
 #include <unistd.h>
 

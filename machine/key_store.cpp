@@ -1,4 +1,4 @@
-#include "key_store_posix.h"
+#include "machine/key_store.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 
 namespace tv::platform::posix {
 namespace {

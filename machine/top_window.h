@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "unique_fd.h"
+#include "machine/unique_fd.h"
 
 namespace tv::platform::posix {
 

@@ -1,4 +1,4 @@
-#include "simulated_key.h"
+#include "machine/simulated_key.h"
 
 #include <cctype>
 

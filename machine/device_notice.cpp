@@ -1,4 +1,4 @@
-#include "device_notice_posix.h"
+#include "machine/device_notice.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -10,9 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "machine_posix.h"
-#include "tv/platform/session_self.h"
-#include "unix_address_posix.h"
+#include "machine/machine.h"
+#include "machine/unix_address.h"
 
 namespace tv::platform::posix {
 namespace {
@@ -77,7 +76,7 @@ bool SendClientPeerControl(uint32_t session, std::string_view word) {
 }
 
 DeviceNoticeReceiver::DeviceNoticeReceiver() {
-    const std::string folder = MachinePath("devices/" + std::to_string(CurrentSessionId()));
+    const std::string folder = MachinePath("devices/" + std::to_string(ProcessSession()));
     std::error_code ec;
     fs::create_directories(folder, ec);
     path_ = folder + "/" + std::to_string(::getpid());

@@ -1,4 +1,4 @@
-#include "machine_record_posix.h"
+#include "machine/machine_record.h"
 
 #include <charconv>
 

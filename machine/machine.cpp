@@ -1,11 +1,13 @@
-#include "machine_posix.h"
+#include "machine/machine.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,6 +59,15 @@ bool WriteMachineFile(const std::string& path, std::string_view content) {
         return false;
     }
     return true;
+}
+
+uint32_t ProcessSession() {
+    const char* text = std::getenv("TV_SESSION");
+    uint32_t session = 0;
+    if (text != nullptr) {
+        std::from_chars(text, text + std::strlen(text), session);
+    }
+    return session;
 }
 
 std::optional<std::string> MachineProperty(std::string_view name) {
