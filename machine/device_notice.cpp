@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "machine/machine.h"
+#include "machine/unique_fd.h"
 #include "machine/unix_address.h"
 
 namespace tv::platform::posix {
@@ -29,8 +30,8 @@ std::string KeyInterfaceName(uint32_t serial) {
 
 int BroadcastDeviceNotice(const DeviceNotice& notice) {
     const std::string text = std::to_string(notice.event) + "\t" + notice.interfaceName;
-    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) {
         return 0;
     }
     int delivered = 0;
@@ -44,7 +45,7 @@ int BroadcastDeviceNotice(const DeviceNotice& notice) {
         if (!FillUnixAddress(it->path().string(), address)) {
             continue;
         }
-        if (::sendto(fd, text.data(), text.size(), MSG_DONTWAIT,
+        if (::sendto(fd.get(), text.data(), text.size(), MSG_DONTWAIT,
                      reinterpret_cast<const sockaddr*>(&address), sizeof(address)) >= 0) {
             ++delivered;
         } else if (errno == ECONNREFUSED) {
@@ -52,7 +53,6 @@ int BroadcastDeviceNotice(const DeviceNotice& notice) {
             ec.clear();
         }
     }
-    ::close(fd);
     return delivered;
 }
 
@@ -65,14 +65,12 @@ bool SendClientPeerControl(uint32_t session, std::string_view word) {
     if (!FillUnixAddress(ClientPeerControlPath(session), address)) {
         return false;
     }
-    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) {
         return false;
     }
-    bool sent = ::sendto(fd, word.data(), word.size(), 0,
-                         reinterpret_cast<const sockaddr*>(&address), sizeof(address)) >= 0;
-    ::close(fd);
-    return sent;
+    return ::sendto(fd.get(), word.data(), word.size(), 0,
+                    reinterpret_cast<const sockaddr*>(&address), sizeof(address)) >= 0;
 }
 
 DeviceNoticeReceiver::DeviceNoticeReceiver() {
@@ -84,34 +82,33 @@ DeviceNoticeReceiver::DeviceNoticeReceiver() {
     if (!FillUnixAddress(path_, address)) {
         return;
     }
-    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
+    fd_.reset(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!fd_.valid()) {
         return;
     }
     ::unlink(path_.c_str());
-    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (::bind(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        fd_.reset();
     }
 }
 
 DeviceNoticeReceiver::~DeviceNoticeReceiver() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (fd_.valid()) {
+        fd_.reset();
         ::unlink(path_.c_str());
     }
 }
 
 std::optional<DeviceNotice> DeviceNoticeReceiver::wait(uint32_t timeoutMs) {
-    if (fd_ < 0) {
+    if (!fd_.valid()) {
         return std::nullopt;
     }
-    pollfd entry{fd_, POLLIN, 0};
+    pollfd entry{fd_.get(), POLLIN, 0};
     if (::poll(&entry, 1, timeoutMs > uint32_t(INT32_MAX) ? -1 : int(timeoutMs)) <= 0) {
         return std::nullopt;
     }
     char buffer[kMaxNotice];
-    ssize_t got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
+    ssize_t got = ::recv(fd_.get(), buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
     if (got <= 0 || size_t(got) > sizeof buffer) {
         return std::nullopt;
     }

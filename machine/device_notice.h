@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "machine/unique_fd.h"
+
 namespace tv::platform::posix {
 
 constexpr uint32_t kDeviceArrival = 0x8000;
@@ -44,15 +46,15 @@ class DeviceNoticeReceiver {
     DeviceNoticeReceiver(const DeviceNoticeReceiver&) = delete;
     DeviceNoticeReceiver& operator=(const DeviceNoticeReceiver&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_.valid(); }
     // Readable when a notice waits (for a message loop).
-    int descriptor() const { return fd_; }
+    int descriptor() const { return fd_.get(); }
 
     // The next notice, or nothing after timeoutMs or on a malformed datagram.
     std::optional<DeviceNotice> wait(uint32_t timeoutMs);
 
   private:
-    int fd_ = -1;
+    UniqueFd fd_;
     std::string path_;
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "machine/machine.h"
+#include "machine/unique_fd.h"
 
 namespace tv::platform::posix {
 namespace {
@@ -23,22 +24,15 @@ class FolderLock {
     explicit FolderLock(const std::string& folder) {
         std::error_code ec;
         fs::create_directories(folder, ec);
-        fd_ = ::open((folder + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_EX);
+        fd_.reset(::open((folder + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        if (fd_.valid()) {
+            ::flock(fd_.get(), LOCK_EX);
         }
     }
-    ~FolderLock() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_.valid(); }
 
   private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 std::string PlugTimeName() {

@@ -16,23 +16,16 @@ MachineLock::MachineLock(std::string_view name) {
     const std::string dir = MachinePath("locks");
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    fd_ = ::open((dir + "/" + std::string(name)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
+    fd_.reset(::open((dir + "/" + std::string(name)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd_.valid()) {
         return;
     }
     int result;
     do {
-        result = ::flock(fd_, LOCK_EX);
+        result = ::flock(fd_.get(), LOCK_EX);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
-MachineLock::~MachineLock() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+        fd_.reset();
     }
 }
 

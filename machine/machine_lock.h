@@ -5,19 +5,20 @@
 
 #include <string_view>
 
+#include "machine/unique_fd.h"
+
 namespace tv::platform::posix {
 
 class MachineLock {
   public:
     explicit MachineLock(std::string_view name);
-    ~MachineLock();
     MachineLock(const MachineLock&) = delete;
     MachineLock& operator=(const MachineLock&) = delete;
 
-    bool IsHeld() const { return fd_ >= 0; }
+    bool IsHeld() const { return fd_.valid(); }
 
   private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 }  // namespace tv::platform::posix

@@ -4,7 +4,7 @@
 //   $TV_MACHINE/channels/S/Tolvane2, tolvn32        token channel: one answer per request
 //   $TV_MACHINE/channels/S/Tolvane2Evt, tolvnEv     key notices, written to every reader
 //   $TV_MACHINE/clientpeer/S                        control datagrams from tvmachine
-//                                                   (device_notice_posix.h): "connected" and
+//                                                   (machine/device_notice.h): "connected" and
 //                                                   "disconnected" become notices; "end" sends
 //                                                   "RDTDisconnected" and stops the peer; a raw
 //                                                   notice (raw_notice.h) is sent as asked
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client_peer.h"
+#include "machine/unique_fd.h"
 #include "raw_notice.h"
 
 namespace tv::peer {
@@ -38,16 +39,17 @@ class PeerServer {
 
   private:
     void deliver(const std::optional<std::vector<uint8_t>>& notice);
-    void accept(int listener, std::vector<int>& into);
+    void accept(int listener, std::vector<platform::posix::UniqueFd>& into);
     void serveToken(int fd);
     bool control();
 
     ClientPeer peer_;
     uint32_t session_;
     std::vector<std::string> paths_;
-    std::vector<int> tokenListeners_, noticeListeners_, tokenClients_, noticeClients_;
-    int control_ = -1;
-    int stopPipe_[2] = {-1, -1};
+    std::vector<platform::posix::UniqueFd> tokenListeners_, noticeListeners_, tokenClients_,
+        noticeClients_;
+    platform::posix::UniqueFd control_;
+    platform::posix::UniqueFd stopRead_, stopWrite_;
 };
 
 }  // namespace tv::peer
