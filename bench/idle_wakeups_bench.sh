@@ -20,7 +20,7 @@ data='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI\SessionDa
 "$tool" session add 1 --console --user alice
 "$tool" session add 2 --rdp --user bob
 "$tool" key plug 424242
-"$peer" --session 2 >/dev/null 2>&1 &
+bench_background "$peer" --session 2
 until [ -e "$TV_MACHINE/clientpeer/2" ]; do sleep 0.01; done
 "$tool" client plug 2 434343
 "$tool" reg set "$data\\1" TvTokenId 424242

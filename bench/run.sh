@@ -22,16 +22,34 @@ fi
 
 logs="$build/bench-logs/$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$logs"
+# Each benchmark runs in a process group of its own, ended with all it started when the
+# benchmark ends, fails, or the run is interrupted.
+step_group=""
+end_step() {
+  if [ -n "$step_group" ]; then
+    kill -TERM -- "-$step_group" 2>/dev/null || true
+    wait "$step_group" 2>/dev/null || true
+    step_group=""
+  fi
+}
+trap end_step EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 step() { # NAME COMMAND...: runs one benchmark into its log; a failure stops the run
   local name="$1"
   shift
   printf 'bench: %-22s' "$name"
   local start=$SECONDS
-  if ! "$@" >"$logs/$name.log" 2>&1; then
+  set -m
+  "$@" >"$logs/$name.log" 2>&1 &
+  step_group=$!
+  set +m
+  if ! wait "$step_group"; then
     echo " failed; its output:"
     tail -30 "$logs/$name.log"
     exit 1
   fi
+  end_step
   echo " $((SECONDS - start)) s"
 }
 gbench() { # NAME: a Google Benchmark program, its figures as JSON

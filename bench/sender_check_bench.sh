@@ -82,6 +82,7 @@ elapsed = time.monotonic() - start
 print("%d records in %.1f s: %.0f per second" % (sent, elapsed, sent / elapsed))
 PY
 flood=$!
+bench_pids="$bench_pids $flood"
 asked=0
 answered=0
 while kill -0 "$flood" 2>/dev/null; do

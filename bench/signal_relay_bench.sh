@@ -2,9 +2,9 @@
 # Time from the client's key notice to the recorded lock in a remote-desktop session: the
 # logon key is pulled at the client (`tvmachine client unplug`, whose peer sends
 # "disconnected"), TvSignal2 relays it to the session's mailslots and TvWarden2 locks. Each
-# round starts both programs anew (the lock ends them); the time runs from the start of the
-# unplug command (its process start included) to the first lock line. Prints every round and
-# the median.
+# round starts both programs anew (the lock ends them); the time runs from the moment the peer
+# writes the notice (its own record) to the first lock line, so the unplug command's process
+# start is not in it. Prints every round and the median.
 # usage: bench/signal_relay_bench.sh [BUILD_DIR] [ROUNDS]   (defaults build/bench, 20)
 set -eu
 build="${1:-build/bench}"
@@ -22,7 +22,7 @@ data='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI\SessionDa
 "$tool" session add 2 --rdp --user bob
 "$tool" reg set "$data\\2" TvTokenId 424242
 "$tool" reg set "$data\\2" TvTokenSlotNo 1
-"$peer" --session 2 >/dev/null 2>&1 &
+bench_background "$peer" --session 2 --notice-times "$TV_MACHINE/notice-times"
 until [ -e "$TV_MACHINE/clientpeer/2" ]; do sleep 0.01; done
 
 now_us() { echo $(($(date +%s%N) / 1000)); }
@@ -37,10 +37,11 @@ round() {
     until listening "$w" && [ -e "$TV_MACHINE/mailslots/2/tvwarden2_vonel/000000002" ]; do
         sleep 0.01
     done
-    t0="$(now_us)"
+    rm -f "$TV_MACHINE/notice-times"
     "$tool" client unplug 2 424242
     until [ -s "$TV_MACHINE/actions" ]; do :; done
     t1="$(now_us)"
+    t0="$(tail -1 "$TV_MACHINE/notice-times")"
     "$tool" wait "$w" >/dev/null
     "$tool" wait "$s" >/dev/null
     echo "$((t1 - t0))"

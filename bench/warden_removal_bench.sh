@@ -25,7 +25,7 @@ for s in 1 2; do
     "$tool" reg set "$data\\$s" TvTokenId 424242
     "$tool" reg set "$data\\$s" TvTokenSlotNo 1
 done
-"$peer" --session 2 >/dev/null 2>&1 &
+bench_background "$peer" --session 2
 until [ -e "$TV_MACHINE/clientpeer/2" ]; do sleep 0.01; done
 
 now_us() { echo $(($(date +%s%N) / 1000)); }

@@ -22,12 +22,13 @@ namespace {
 
 using platform::WindowHandle;
 
+constexpr unsigned kWmEndSession = 0x0016;
 constexpr unsigned kTrayCallback = platform::kWmApp + 10;
 constexpr unsigned kTrayIconId = 9500;
 constexpr char kClassName[] = "TvKeyfill";
 constexpr char kTrayTip[] = "Keyfill";
 
-PanelPorts DialogPorts(WindowHandle dialog) {
+PanelPorts DialogPorts(WindowHandle dialog, TypingStop& stop) {
     PanelPorts ports;
     ports.selectedData = [dialog] { return platform::ListSelection(dialog, kDataListId); };
     ports.readPin = [dialog](char* buffer, size_t size) {
@@ -48,9 +49,12 @@ PanelPorts DialogPorts(WindowHandle dialog) {
         platform::ShowDialog(dialog, platform::kSwHide);
         platform::SetItemText(dialog, kPinFieldId, "");
     };
-    ports.startTyping = [](std::unique_ptr<TypingJob> job) {
-        std::thread([job = std::move(job)]() mutable {
-            TypingThread(std::move(job), SystemTypingPorts());
+    ports.startTyping = [&stop](std::unique_ptr<TypingJob> job) {
+        TypingPorts typing = SystemTypingPorts();
+        typing.sleep = [&stop](uint32_t ms) { stop.Sleep(ms); };
+        typing.stopRequested = [&stop] { return stop.Requested(); };
+        std::thread([job = std::move(job), typing = std::move(typing)]() mutable {
+            TypingThread(std::move(job), typing);
         }).detach();
     };
     return ports;
@@ -82,6 +86,12 @@ class KeyfillDialog : public platform::DialogProcedure {
             case platform::kWmDestroy:
                 Destroy(dialog);
                 return 1;
+            case kWmEndSession:
+                // The session ends and the program with it, without WM_DESTROY.
+                if (wParam != 0) {
+                    StopTyping(state_);
+                }
+                return 0;
             default:
                 return std::nullopt;
         }
@@ -109,7 +119,7 @@ class KeyfillDialog : public platform::DialogProcedure {
     void Command(WindowHandle dialog, int id) {
         switch (id) {
             case kOutputButtonId:
-                ReadAndType(state_, DialogPorts(dialog));
+                ReadAndType(state_, DialogPorts(dialog, state_.stop));
                 break;
             case platform::kIdCancel:
                 platform::ShowDialog(dialog, platform::kSwHide);
@@ -159,6 +169,7 @@ class KeyfillDialog : public platform::DialogProcedure {
     }
 
     void Destroy(WindowHandle dialog) {
+        StopTyping(state_);
         if (UseRemoteKeys(state_.targetLocalKey) == 1) {
             sockets_.reset();
         }
@@ -176,8 +187,8 @@ class KeyfillDialog : public platform::DialogProcedure {
 }  // namespace
 
 int RunKeyfill() {
-    // The typing thread refers to the state until its end steps, also after the loop ends.
-    static PanelState state;
+    // Never destroyed: a typing thread that does not stop in time still refers to it.
+    static PanelState& state = *new PanelState;
     state.targetLocalKey = ReadTargetLocalKey();
     auto mutex = platform::NamedMutex::Create(kInstanceMutexName);
     if (!mutex || mutex->AlreadyExisted()) {
@@ -197,7 +208,9 @@ int RunKeyfill() {
         return 0;
     }
     platform::ShowDialog(dialog, platform::kSwHide);
-    return platform::RunDialogMessageLoop(dialog);
+    const int exitCode = platform::RunDialogMessageLoop(dialog);
+    StopTyping(state);
+    return exitCode;
 }
 
 }  // namespace tv

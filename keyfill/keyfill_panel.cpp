@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "core/crypto/secure_wipe.h"
+#include "core/text/ascii_text.h"
 #include "keyfill/signal_start.h"
 #include "keyfill/token_manager.h"
 #include "tv/platform/ini_file.h"
@@ -28,10 +30,8 @@ struct WipedBuffer {
 
 bool IsTargetLocalKeyOn(std::string_view value) {
     static constexpr std::string_view kOn[] = {"yes", "true", "1", "enable", "enabled"};
-    return std::any_of(std::begin(kOn), std::end(kOn), [value](std::string_view word) {
-        return std::equal(value.begin(), value.end(), word.begin(), word.end(),
-                          [](char a, char b) { return std::tolower(uint8_t(a)) == b; });
-    });
+    return std::any_of(std::begin(kOn), std::end(kOn),
+                       [value](std::string_view word) { return EqualIgnoringCase(value, word); });
 }
 
 bool ReadTargetLocalKey() {
@@ -85,6 +85,14 @@ void ReadAndType(PanelState& state, const PanelPorts& ports) {
                                            ports.resetDialog);
     ports.disableOutputButton();
     ports.startTyping(std::move(job));
+}
+
+void StopTyping(PanelState& state, uint32_t waitMs) {
+    constexpr uint32_t kPollMs = 10;
+    state.stop.Request();
+    for (uint32_t waited = 0; state.typingFlag.load() == 1 && waited < waitMs; waited += kPollMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
 }
 
 ScreenPoint CornerPosition(const platform::ScreenRect& workArea,

@@ -42,6 +42,8 @@ struct PanelState {
     bool targetLocalKey = false;
     // 1 from the hand-over of a typing job until its end steps.
     std::atomic<int> typingFlag{0};
+    // Requested when the program ends: a running job stops and lets its keys go.
+    TypingStop stop;
 };
 
 struct PanelPorts {
@@ -62,6 +64,11 @@ struct PanelPorts {
 // Command 1: reads the selected Data slot from the first key with the PIN and hands its text
 // to the typing engine. Does nothing while a job runs.
 void ReadAndType(PanelState& state, const PanelPorts& ports);
+
+// The program ends (its dialog destroyed, its session ending): a running job is asked to stop
+// and awaited, at most `waitMs`, until its end steps have released its keys, so no key stays
+// down after the program. Later jobs stop at once.
+void StopTyping(PanelState& state, uint32_t waitMs = 3000);
 
 // Where the dialog goes when it is shown from the tray: its bottom-right corner on the work
 // area's bottom-right corner.

@@ -13,16 +13,17 @@ namespace {
 
 constexpr char kSignalImage[] = "TvSignal2.exe";
 
-std::string SignalImagePath() {
-    if (const auto programFiles = GetProgramFilesPath()) {
+}  // namespace
+
+std::string SignalImagePath(const std::optional<std::string>& programFiles,
+                            const std::string& ownFolder) {
+    if (programFiles) {
         return platform::JoinPath(
             platform::JoinPath(platform::JoinPath(*programFiles, "Vonel"), "Tolvane2"),
             kSignalImage);
     }
-    return platform::JoinPath(platform::OwnExecutableFolder(), kSignalImage);
+    return platform::JoinPath(ownFolder, kSignalImage);
 }
-
-}  // namespace
 
 std::optional<std::string> GetProgramFilesPath() {
     return platform::ProgramFilesFolder();
@@ -34,7 +35,9 @@ int EnsureSignalRunning(const SignalStartTimings& timings) {
     if (probe.ProbePeer(ProbeTarget::kSignal, session) == 1) {
         return 1;
     }
-    if (!platform::StartChildProcessUntilIdle(SignalImagePath(), timings.inputIdleWaitMs)) {
+    if (!platform::StartChildProcessUntilIdle(
+            SignalImagePath(GetProgramFilesPath(), platform::OwnExecutableFolder()),
+            timings.inputIdleWaitMs)) {
         return 1;
     }
     for (int i = 0; i < timings.reprobes; ++i) {

@@ -27,4 +27,9 @@ int EnsureSignalRunning(const SignalStartTimings& timings = {});
 // be resolved.
 std::optional<std::string> GetProgramFilesPath();
 
+// The TvSignal2 image: <programFiles>\Vonel\Tolvane2\TvSignal2.exe, or TvSignal2.exe in
+// `ownFolder` when the Program Files folder is not known.
+std::string SignalImagePath(const std::optional<std::string>& programFiles,
+                            const std::string& ownFolder);
+
 }  // namespace tv

@@ -1,6 +1,7 @@
 #include "keyfill/typing_engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "keyfill/jis_character_map.h"
@@ -44,12 +45,16 @@ std::optional<CommandParts> SplitCommand(std::string_view command) {
     return CommandParts{std::string(command.substr(1, close - 1)), std::string(rest)};
 }
 
+bool StopRequested(const TypingPorts& ports) {
+    return ports.stopRequested && ports.stopRequested();
+}
+
 class Interpreter {
   public:
     Interpreter(std::string_view text, const TypingPorts& ports) : text_(text), ports_(ports) {}
 
     unsigned Run() {
-        while (position_ < text_.size()) {
+        while (position_ < text_.size() && !StopRequested(ports_)) {
             Step(uint8_t(text_[position_]));
             ++position_;
         }
@@ -169,34 +174,62 @@ unsigned RunMacro(std::string_view text, const TypingPorts& ports) {
 }
 
 int TypingThread(std::unique_ptr<TypingJob> job, const TypingPorts& ports) {
-    ports.sleep(kTypingStartDelayMs);
-    ports.setHook();
-    ports.key(kVkShift, false);
-    ports.key(kVkShift, true);
     unsigned held = 0;
-    if (ports.passwordField() == 1) {
-        ports.showPassField();
-    } else {
-        ports.sleep(kTypingPreparePauseMs);
-        if (ports.capital() == 1) {
-            TapWithShift(ports, kVkCapital);
-            ports.sleep(kCapsLockPauseMs);
+    bool hooked = false;
+    ports.sleep(kTypingStartDelayMs);
+    if (!StopRequested(ports)) {
+        ports.setHook();
+        hooked = true;
+        ports.key(kVkShift, false);
+        ports.key(kVkShift, true);
+        if (ports.passwordField() == 1) {
+            ports.showPassField();
+        } else {
+            ports.sleep(kTypingPreparePauseMs);
+            if (!StopRequested(ports)) {
+                if (ports.capital() == 1) {
+                    TapWithShift(ports, kVkCapital);
+                    ports.sleep(kCapsLockPauseMs);
+                }
+                TapWithShift(ports, kVkNonConvert);
+                held = RunMacro(job->text.view(), ports);
+            }
         }
-        TapWithShift(ports, kVkNonConvert);
-        held = RunMacro(job->text.view(), ports);
     }
     for (int i = 0; i < 3; ++i) {
         if (held & (1u << i)) {
             ports.key(kToggleKeys[i], true);
         }
     }
-    ports.releaseHook();
+    if (hooked) {
+        ports.releaseHook();
+    }
+    // Read before the flag is cleared: the ending program waits for the flag, not longer.
+    const bool keepDialog = StopRequested(ports);
     job->typingFlag->store(0);
     job->text.Wipe();
-    if (job->resetDialog) {
+    if (job->resetDialog && !keepDialog) {
         job->resetDialog();
     }
     return 0;
+}
+
+void TypingStop::Request() {
+    {
+        std::lock_guard lock(mutex_);
+        requestedFlag_ = true;
+    }
+    requested_.notify_all();
+}
+
+bool TypingStop::Requested() const {
+    std::lock_guard lock(mutex_);
+    return requestedFlag_;
+}
+
+void TypingStop::Sleep(uint32_t ms) {
+    std::unique_lock lock(mutex_);
+    requested_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return requestedFlag_; });
 }
 
 std::string ImageNameOfProgram(std::string_view program) {

@@ -4,9 +4,11 @@
 // characters).
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +47,23 @@ struct TypingPorts {
     std::function<void()> showPassField;
     // The first UTF-16 unit of a Shift-JIS byte pair.
     std::function<char16_t(uint8_t lead, uint8_t trail)> convertPair;
+    // True once the program ends while the job runs; none: never.
+    std::function<bool()> stopRequested;
+};
+
+// The program's request that a running job stop because the program ends. Sleeps made through
+// it end at once when the request comes.
+class TypingStop {
+  public:
+    void Request();
+    bool Requested() const;
+    // Sleeps `ms`, or less when the stop is requested meanwhile.
+    void Sleep(uint32_t ms);
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable requested_;
+    bool requestedFlag_ = false;
 };
 
 // One job, owned by its typing thread.
@@ -64,7 +83,9 @@ struct TypingJob {
 unsigned RunMacro(std::string_view text, const TypingPorts& ports);
 
 // The thread procedure of a job: waits, arms the hook, prepares the keyboard, types the text
-// and runs the end steps. Returns 0.
+// and runs the end steps. Returns 0. A stop request ends the job after the key it presses has
+// gone up; the end steps still release the held modifiers and the hook, clear the typing flag
+// and leave the dialog, which goes away with the program, as it is.
 int TypingThread(std::unique_ptr<TypingJob> job, const TypingPorts& ports);
 
 // The image name taskkill gets for a program text: folder part stripped, extension replaced

@@ -1,9 +1,8 @@
 #include "logsetup/language.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "core/text/ascii_text.h"
 #include "tv/platform/ini_file.h"
 #include "tv/platform/paths.h"
 #include "tv/platform/ui_language.h"
@@ -22,13 +21,6 @@ struct LangName {
     int base;
 };
 constexpr LangName kLangNames[] = {{"GER", 100}, {"ENG", 200}, {"ROM", 300}, {"JPN", 400}};
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 std::optional<std::string> ReadLang(const std::optional<std::string>& iniPath) {
     if (!iniPath || !platform::FileExists(*iniPath)) {

@@ -42,10 +42,17 @@ PublisherOutcome RegisterLogPublisher(bool withOwner, int install) {
         return {};
     }
     if (!file->WriteAndHold(*manifest)) {
-        return {0, SetupMessage{0, false, platform::kMbOk}};
+        return {0, SetupMessage{kWriteErrorOffset, false, platform::kMbOk}};
     }
     auto exitCode = platform::RunSystemTool("wevtutil.exe", {install ? "im" : "um", file->path()});
-    return {exitCode == 0u ? 1 : 0, std::nullopt};
+    if (!exitCode) {
+        return {};
+    }
+    // A publisher the tool refused must not pass unseen: no success, and the dialog says so.
+    if (*exitCode != 0u) {
+        return {0, OwnedWarning(withOwner, kWriteErrorOffset)};
+    }
+    return {1, std::nullopt};
 }
 
 }  // namespace tv::logsetup

@@ -13,8 +13,8 @@ std::string ProviderDllPath();
 struct PublisherOutcome {
     // 1 when wevtutil.exe ran and reported success, else 0.
     int result = 0;
-    // What to show: a missing DLL or a failed access grant only with an owner window; a failed
-    // write of the temporary file in both modes.
+    // What to show: a missing DLL, a failed access grant or a failure reported by wevtutil.exe
+    // only with an owner window; a failed write of the temporary file in both modes.
     std::optional<SetupMessage> message;
 };
 

@@ -35,12 +35,14 @@ void SetupDialog::SetButtonText(platform::WindowHandle dialog) const {
 }
 
 void SetupDialog::Show(platform::WindowHandle dialog, const SetupMessage& message) const {
-    if (message.textOffset == 0) {
+    if (message.textOffset != kWriteErrorOffset) {
+        platform::ShowMessageBox(message.owned ? dialog : nullptr, Text(message.textOffset),
+                                 caption_, message.type);
+    } else if (message.owned) {
+        platform::ShowMessageBox(dialog, kWriteErrorText, caption_, message.type);
+    } else {
         platform::ShowMessageBox(nullptr, kWriteErrorText, "", message.type);
-        return;
     }
-    platform::ShowMessageBox(message.owned ? dialog : nullptr, Text(message.textOffset), caption_,
-                             message.type);
 }
 
 std::optional<intptr_t> SetupDialog::OnMessage(platform::WindowHandle dialog, unsigned message,

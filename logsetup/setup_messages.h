@@ -12,10 +12,12 @@ constexpr int kStartedText = 13;       // after an install from the dialog
 constexpr int kStoppedText = 14;       // after a removal from the dialog
 constexpr int kDllMissingText = 15;    // Logprov.dll not beside logsetup
 constexpr int kNoPermissionText = 16;  // icacls failed
+// Not a string of the table: the fixed kWriteErrorText, also shown for a failed wevtutil.exe,
+// for which the table has no text of its own.
+constexpr int kWriteErrorOffset = 0;
 
-// A message box to show: string base + `textOffset` with the caption as title, owned by the
-// dialog when `owned`; or, with `textOffset` 0, the fixed text "write error" with an empty
-// title and no owner.
+// A message box to show: string base + `textOffset` (or kWriteErrorText) with the caption as
+// title, owned by the dialog when `owned`; a write error without owner has an empty title.
 struct SetupMessage {
     int textOffset = 0;
     bool owned = false;

@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
 
+#include "core/text/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_lock.h"
 #include "machine/machine_record.h"
@@ -476,10 +476,6 @@ std::vector<TrayIconRecord> ReadTrayIcons() {
         icon.callbackMessage = RecordNumber(record, "callback", 0);
         icon.icon = int(RecordNumber(record, "icon", 0));
         icon.tip = UnescapeDesktopText(record.count("tip") ? record.at("tip") : "");
-        if (!DesktopProcessAlive(icon.pid)) {
-            std::filesystem::remove(entry.path(), error);
-            continue;
-        }
         icons.push_back(std::move(icon));
     }
     std::sort(icons.begin(), icons.end(), [](const auto& a, const auto& b) {
@@ -490,10 +486,7 @@ std::vector<TrayIconRecord> ReadTrayIcons() {
 
 unsigned RegisteredMessage(std::string_view name) {
     constexpr unsigned kFirstRegistered = 0xC000;
-    std::string lower(name);
-    for (char& c : lower) {
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string lower = LowerAscii(name);
     if (lower.empty() || lower.find_first_of("\n\t") != std::string::npos) {
         return 0;
     }

@@ -127,7 +127,8 @@ std::optional<WindowRecord> ReadWindow(uintptr_t number);
 //   key W enter|esc     Enter or Esc in the dialog (IsDialogMessageW)
 //   command W ID        a menu command (WM_COMMAND from a menu)
 //   close W             the close box (WM_CLOSE)
-//   tray W ID           the tray icon ID of W right-clicked (its callback message)
+//   tray W ID [MSG]     the tray icon ID of W right-clicked (its callback message with
+//                       WM_RBUTTONDOWN, then WM_RBUTTONUP), or only the mouse message MSG
 //   broadcast 0 NAME    the registered message NAME to every top-level window
 struct DesktopRequest {
     uintptr_t number = 0;
@@ -152,7 +153,8 @@ struct TrayIconRecord {
 };
 std::string TrayIconPath(uintptr_t owner, unsigned id);
 bool WriteTrayIcon(const TrayIconRecord& icon);
-// The icons of live programs, by owner and id; icons of ended programs are removed.
+// The icons by owner and id. As on Windows, an icon stays until it is deleted, also after its
+// program ended, until the pointer passes over it (`tvmachine desktop tray-click`).
 std::vector<TrayIconRecord> ReadTrayIcons();
 
 // A registered window message's number, the same for a name in every program (ignoring case).

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "core/text/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_record.h"
 
@@ -62,13 +63,6 @@ SessionRecord SessionFrom(uint32_t id, const MachineRecord& record) {
 }
 
 }  // namespace
-
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return lower;
-}
 
 std::optional<UserRecord> ReadUser(std::string_view name) {
     if (!IsPlainName(name)) {

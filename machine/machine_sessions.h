@@ -49,7 +49,4 @@ std::optional<SessionState> SessionStateFromName(std::string_view name);
 // HKLM key of the session's LogonUI SessionData values, as a registry key path.
 std::string SessionDataKey(uint32_t session);
 
-// ASCII lower case, as the machine's registry and user files name things.
-std::string LowerAscii(std::string_view text);
-
 }  // namespace tv::platform::posix

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/text/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_lock.h"
 #include "machine/machine_record.h"

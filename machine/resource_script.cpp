@@ -1,9 +1,9 @@
 #include "machine/resource_script.h"
 
-#include <cctype>
 #include <optional>
 #include <set>
 
+#include "core/text/ascii_text.h"
 #include "machine/resource_constants.h"
 #include "machine/resource_lexer.h"
 
@@ -22,14 +22,6 @@ constexpr uint32_t kWsBorder = 0x00800000;
 constexpr uint32_t kWsSysMenu = 0x00080000;
 constexpr uint32_t kWsGroup = 0x00020000;
 
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
 class Parser {
   public:
     Parser(std::vector<Token> tokens,
@@ -46,7 +38,7 @@ class Parser {
         ResourceScript script;
         while (!AtEnd()) {
             const Token& first = Peek();
-            const std::string word = Upper(first.text);
+            const std::string word = UpperAscii(first.text);
             if (first.kind == Token::Kind::Name && word == "LANGUAGE") {
                 Next();
                 Expression();
@@ -78,7 +70,7 @@ class Parser {
         return token.kind == Token::Kind::Punct && token.text == text;
     }
     bool IsWord(const Token& token, std::string_view word) const {
-        return token.kind == Token::Kind::Name && Upper(token.text) == word;
+        return token.kind == Token::Kind::Name && UpperAscii(token.text) == word;
     }
     void Expect(std::string_view punct) {
         if (!IsPunct(Peek(), punct)) {
@@ -213,7 +205,7 @@ class Parser {
                               Win32Constants().count(idToken.text);
         const int id = numbered ? Id() : (Next(), 0);
         const Token& typeToken = Next();
-        const std::string type = Upper(typeToken.text);
+        const std::string type = UpperAscii(typeToken.text);
         if (type == "DIALOG" || type == "DIALOGEX") {
             DialogTemplate dialog = Dialog(type == "DIALOGEX");
             dialog.id = id;
@@ -245,7 +237,7 @@ class Parser {
     void SkipOptions() {
         static const std::set<std::string> options = {
             "DISCARDABLE", "PRELOAD", "LOADONCALL", "MOVEABLE", "FIXED", "PURE", "IMPURE"};
-        while (Peek().kind == Token::Kind::Name && options.count(Upper(Peek().text))) {
+        while (Peek().kind == Token::Kind::Name && options.count(UpperAscii(Peek().text))) {
             Next();
         }
     }
@@ -301,8 +293,8 @@ class Parser {
         static const std::set<std::string> options = {"CHECKED",  "GRAYED",       "HELP",
                                                       "INACTIVE", "MENUBARBREAK", "MENUBREAK"};
         while (Accept(",") ||
-               (Peek().kind == Token::Kind::Name && options.count(Upper(Peek().text)))) {
-            if (Peek().kind == Token::Kind::Name && options.count(Upper(Peek().text))) {
+               (Peek().kind == Token::Kind::Name && options.count(UpperAscii(Peek().text)))) {
+            if (Peek().kind == Token::Kind::Name && options.count(UpperAscii(Peek().text))) {
                 Next();
             }
         }
@@ -325,7 +317,7 @@ class Parser {
         bool styled = false;
         while (!IsBegin(Peek())) {
             const Token& word = Next();
-            const std::string statement = Upper(word.text);
+            const std::string statement = UpperAscii(word.text);
             if (word.kind != Token::Kind::Name) {
                 Fail(word, "expected a dialog statement");
             }
@@ -396,7 +388,7 @@ class Parser {
         };
         const Token& word = Next();
         ControlTemplate control;
-        control.statement = Upper(word.text);
+        control.statement = UpperAscii(word.text);
         if (control.statement == "CONTROL") {
             control.text = ControlText();
             Expect(",");
@@ -464,11 +456,7 @@ class Parser {
         if (token.kind != Token::Kind::String && token.kind != Token::Kind::Name) {
             Fail(token, "expected a window class");
         }
-        std::string name = token.text;
-        for (char& c : name) {
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        }
-        return name;
+        return LowerAscii(token.text);
     }
 
     void Rectangle(ControlTemplate& control) {

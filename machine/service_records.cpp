@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/text/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_record.h"
 #include "machine/machine_sessions.h"

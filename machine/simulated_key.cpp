@@ -2,21 +2,13 @@
 
 #include <cctype>
 
+#include "core/text/ascii_text.h"
+
 namespace tv::standin {
 namespace {
 
 constexpr char kDigits[] = "0123456789abcdef";
 constexpr int kMixRounds = 8;
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 void AppendWordLe(std::string& out, uint32_t word) {
     for (int i = 0; i < 4; ++i) {
@@ -35,7 +27,7 @@ std::optional<std::vector<uint32_t>> ParseWords(std::string_view text, size_t ma
         if (std::isspace(static_cast<unsigned char>(c))) {
             continue;
         }
-        int value = HexValue(c);
+        int value = HexDigitValue(c);
         if (value < 0) {
             return std::nullopt;
         }

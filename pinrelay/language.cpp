@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "service/ascii_case.h"
+#include "core/text/ascii_text.h"
 #include "tv/platform/ini_file.h"
 #include "tv/platform/paths.h"
 #include "tv/platform/ui_language.h"
@@ -20,12 +20,12 @@ constexpr uint16_t kPrimaryJapanese = 0x11;
 
 int LanguageBaseFor(std::string_view lang, uint16_t uiLanguage) {
     const std::string_view name = lang.substr(0, kLangSignificantChars);
-    if (service::EqualIgnoringCase(name, "JPN")) {
+    if (EqualIgnoringCase(name, "JPN")) {
         return kJapaneseBase;
     }
     constexpr std::array<std::string_view, 3> kEnglishNames = {"GER", "ENG", "ROM"};
     for (std::string_view english : kEnglishNames) {
-        if (service::EqualIgnoringCase(name, english)) {
+        if (EqualIgnoringCase(name, english)) {
             return kEnglishBase;
         }
     }

@@ -129,7 +129,14 @@ for user in alice bob; do
     sid="$(tvm user list | awk -F'\t' -v u="$user" '$1 == u { print $3 }')"
     tvm reg set "$logonui\\UserTile" "$sid" "$class"
 done
-for s in 1 2; do tvm reg set "$logonui\\SessionData\\$s" LogonTime "$(date +%s)" --qword; done
+# Each logon reaches the service as a session-change notice, and its handler stamps LogonTime.
+stamped() { tvm reg get "$logonui\\SessionData\\$1" LogonTime; }
+printf 'session\tLogonTime (stamped by the service)\n'
+for s in 1 2; do
+    tvm session logon "$s" >/dev/null
+    wait_for "LogonTime of session $s" 10 stamped "$s"
+    printf '%s\t%s\n' "$s" "$(stamped "$s")"
+done
 report_logon() { # USER SERIAL
     local sid out
     sid="$(tvm user list | awk -F'\t' -v u="$1" '$1 == u { print $3 }')"

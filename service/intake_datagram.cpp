@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "service/ascii_case.h"
+#include "core/text/ascii_text.h"
 
 namespace tv::service {
 namespace {

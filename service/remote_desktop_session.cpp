@@ -1,6 +1,6 @@
 #include "service/remote_desktop_session.h"
 
-#include "service/ascii_case.h"
+#include "core/text/ascii_text.h"
 #include "tv/platform/sessions.h"
 
 namespace tv::service {

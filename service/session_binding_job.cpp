@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/session/session_token_values.h"
-#include "service/ascii_case.h"
+#include "core/text/ascii_text.h"
 #include "service/programs_in_session.h"
 #include "service/remote_desktop_session.h"
 #include "tv/platform/clock.h"

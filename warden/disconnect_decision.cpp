@@ -1,10 +1,10 @@
 #include "warden/disconnect_decision.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "core/session/leading_decimal.h"
+#include "core/text/ascii_text.h"
 #include "logprov.h"
 #include "tv/platform/workstation.h"
 #include "warden/token_list.h"
@@ -20,11 +20,7 @@ bool LogonKeyPresent(const std::vector<uint32_t>& serials, int count, std::strin
         char text[16];
         std::snprintf(text, sizeof(text), "%u", unsigned(serials[i]));
         const std::string_view serial(text);
-        if (std::equal(serial.begin(), serial.end(), tokenId.begin(), tokenId.end(),
-                       [](char a, char b) {
-                           return std::tolower(static_cast<unsigned char>(a)) ==
-                                  std::tolower(static_cast<unsigned char>(b));
-                       })) {
+        if (EqualIgnoringCase(serial, tokenId)) {
             return true;
         }
     }

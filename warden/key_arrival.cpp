@@ -1,18 +1,15 @@
 #include "warden/key_arrival.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "core/text/ascii_text.h"
 #include "tv/platform/clock.h"
 #include "warden/token_list.h"
 
 namespace tv {
 
 bool IsKeyInterfaceName(std::string_view interfaceName) {
-    std::string lower(interfaceName);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string lower = LowerAscii(interfaceName);
     return lower.find("vid_0e50") != std::string::npos &&
            lower.find("pid_0002") != std::string::npos;
 }

@@ -1,9 +1,7 @@
 #include "warden/warden_start.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "core/liveness/peer_probe.h"
+#include "core/text/ascii_text.h"
 #include "tv/platform/paths.h"
 #include "tv/platform/processes.h"
 #include "tv/platform/session_self.h"
@@ -12,10 +10,7 @@
 namespace tv {
 
 bool IsStopCommand(std::string_view commandLine) {
-    constexpr std::string_view kStop = "/stop";
-    return std::equal(
-        commandLine.begin(), commandLine.end(), kStop.begin(), kStop.end(),
-        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return EqualIgnoringCase(commandLine, "/stop");
 }
 
 int IsRemoteSession() {

@@ -1,22 +1,14 @@
 #include "core/liveness/liveness_protocol.h"
 
+#include "core/text/ascii_text.h"
+
 namespace tv {
 namespace {
 
-bool StartsWithIgnoringCase(std::span<const uint8_t> datagram, const uint8_t (&word)[4]) {
-    if (datagram.size() < 4) {
-        return false;
-    }
-    for (size_t i = 0; i < 4; ++i) {
-        uint8_t c = datagram[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = uint8_t(c - 'A' + 'a');
-        }
-        if (c != word[i]) {
-            return false;
-        }
-    }
-    return true;
+// The first four bytes are the word, letters in either case.
+bool OpensWith(std::span<const uint8_t> datagram, const uint8_t (&word)[4]) {
+    const std::string_view text(reinterpret_cast<const char*>(datagram.data()), datagram.size());
+    return StartsWithIgnoringCase(text, std::string_view(reinterpret_cast<const char*>(word), 4));
 }
 
 }  // namespace
@@ -34,11 +26,11 @@ uint16_t ProbePort(ProbeTarget target, uint32_t session) {
 }
 
 bool IsPing(std::span<const uint8_t> datagram) {
-    return StartsWithIgnoringCase(datagram, kPingDatagram);
+    return OpensWith(datagram, kPingDatagram);
 }
 
 bool IsPong(std::span<const uint8_t> datagram) {
-    return StartsWithIgnoringCase(datagram, kPongDatagram);
+    return OpensWith(datagram, kPongDatagram);
 }
 
 std::span<const uint8_t> ResponderAnswer(std::span<const uint8_t> request) {

@@ -2,22 +2,10 @@
 
 #include <charconv>
 
+#include "core/text/ascii_text.h"
 #include "secret_wipe.h"
 
 namespace tv::platform {
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::optional<std::vector<uint8_t>> ParseSettingBytes(std::string_view text) {
     if (text.size() % 2 != 0) {
@@ -25,8 +13,8 @@ std::optional<std::vector<uint8_t>> ParseSettingBytes(std::string_view text) {
     }
     std::vector<uint8_t> bytes(text.size() / 2);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        const int hi = HexDigit(text[2 * i]);
-        const int lo = HexDigit(text[2 * i + 1]);
+        const int hi = HexDigitValue(text[2 * i]);
+        const int lo = HexDigitValue(text[2 * i + 1]);
         if (hi < 0 || lo < 0) {
             // The bytes made so far may be half a key.
             secret::Wipe(bytes);

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "../common/utf16_text.h"
+#include "core/text/ascii_text.h"
 #include "desktop_windows_posix.h"
 #include "machine/desktop.h"
 #include "machine/embedded_resources.h"
-#include "machine/machine_sessions.h"
 #include "machine/message_loop.h"
 #include "process_desktop_posix.h"
 #include "tv/platform/dialog.h"
@@ -159,7 +159,7 @@ int ListAddText(WindowHandle dialog, int id, const std::string& text) {
         if (control.source->style & posix::kLbsSort) {
             at = std::upper_bound(control.items.begin(), control.items.end(), text,
                                   [](const std::string& a, const std::string& b) {
-                                      return posix::LowerAscii(a) < posix::LowerAscii(b);
+                                      return LowerAscii(a) < LowerAscii(b);
                                   });
         }
         index = int(at - control.items.begin());

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "../common/utf16_text.h"
+#include "core/text/ascii_text.h"
 #include "machine/machine.h"
 
 namespace tv::platform {
@@ -30,19 +31,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The entry's value with matching quotes removed; nothing when the file, the section, the key
 // or its value is missing.
 std::optional<std::string> FindValue(std::string_view path, std::string_view section,
@@ -67,7 +55,7 @@ std::optional<std::string> FindValue(std::string_view path, std::string_view sec
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         const size_t close = line.rfind(']');
         if (line.starts_with('[') && close != std::string_view::npos) {
-            const bool match = SameName(Trim(line.substr(1, close - 1)), section);
+            const bool match = EqualIgnoringCase(Trim(line.substr(1, close - 1)), section);
             state = match ? Inside : (state == Inside ? After : state);
             continue;
         }
@@ -75,7 +63,7 @@ std::optional<std::string> FindValue(std::string_view path, std::string_view sec
             continue;
         }
         const size_t equals = line.find('=');
-        if (!SameName(Trim(line.substr(0, equals)), key)) {
+        if (!EqualIgnoringCase(Trim(line.substr(0, equals)), key)) {
             continue;
         }
         if (equals == std::string_view::npos) {
@@ -89,16 +77,6 @@ std::optional<std::string> FindValue(std::string_view path, std::string_view sec
         return std::string(value);
     }
     return std::nullopt;
-}
-
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 99;
 }
 
 // As the system converts the text: optional sign, then "0x", "0o" or "0b" choose the base,
@@ -120,8 +98,8 @@ int ConvertNumber(std::string_view text) {
     }
     uint32_t value = 0;
     for (char c : text) {
-        const int digit = DigitValue(c);
-        if (digit >= base) {
+        const int digit = HexDigitValue(c);
+        if (digit < 0 || digit >= base) {
             break;
         }
         value = value * uint32_t(base) + uint32_t(digit);

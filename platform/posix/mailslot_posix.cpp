@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/text/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/unique_fd.h"
 #include "machine/unix_address.h"
@@ -20,26 +21,10 @@ namespace {
 
 constexpr std::string_view kPrefix = "\\\\.\\mailslot\\";
 
-bool IsPrefix(std::string_view name) {
-    if (name.size() < kPrefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < kPrefix.size(); ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = char(c - 'A' + 'a');
-        }
-        if (c != kPrefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // "\\.\mailslot\a\b" of this session -> $TV_MACHINE/mailslots/<session>/a/b. Segments that
 // could leave the folder are refused.
 std::optional<sockaddr_un> MailslotAddress(std::string_view name) {
-    if (!IsPrefix(name)) {
+    if (!StartsWithIgnoringCase(name, kPrefix)) {
         return std::nullopt;
     }
     std::string relative = "mailslots/" + std::to_string(CurrentSessionId());

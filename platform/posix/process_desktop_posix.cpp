@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/text/ascii_text.h"
 #include "machine/embedded_resources.h"
 #include "machine/machine.h"
-#include "machine/machine_sessions.h"
 #include "machine/unix_address.h"
 #include "tv/platform/message_box.h"
 #include "tv/platform/session_self.h"
@@ -341,8 +341,13 @@ void ProcessDesktop::Handle(const DesktopRequest& request) {
     } else if (request.verb == "tray") {
         for (const TrayIconRecord& icon : ReadTrayIcons()) {
             if (icon.owner == request.window && icon.id == unsigned(id)) {
-                Dispatch(icon.owner, icon.callbackMessage, icon.id, kWmRButtonDown);
-                Dispatch(icon.owner, icon.callbackMessage, icon.id, kWmRButtonUp);
+                if (request.text.empty()) {
+                    Dispatch(icon.owner, icon.callbackMessage, icon.id, kWmRButtonDown);
+                    Dispatch(icon.owner, icon.callbackMessage, icon.id, kWmRButtonUp);
+                } else {
+                    Dispatch(icon.owner, icon.callbackMessage, icon.id,
+                             intptr_t(std::atoi(request.text.c_str())));
+                }
             }
         }
     } else if (request.verb == "broadcast") {

@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "../common/utf16_text.h"
+#include "core/text/ascii_text.h"
 #include "machine/machine.h"
 
 namespace tv::platform {
@@ -25,13 +26,7 @@ std::optional<std::string> SegmentName(std::string_view name) {
         name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
         return std::nullopt;
     }
-    std::string lower(name);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = char(c - 'A' + 'a');
-        }
-    }
-    return lower;
+    return LowerAscii(name);
 }
 
 std::optional<std::string> KeyFolder(std::string_view path) {

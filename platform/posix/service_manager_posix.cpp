@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/text/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_lock.h"
 #include "machine/machine_sessions.h"
@@ -288,7 +289,7 @@ bool ServiceHandle::Start(uint32_t& error) {
         posix::AppendServiceReport(name, runtime.status);
         command = SplitImagePath(config->imagePath);
     }
-    auto pid = StartServiceProcess(posix::LowerAscii(name), command);
+    auto pid = StartServiceProcess(LowerAscii(name), command);
     if (!pid) {
         posix::MachineLock lock("services");
         ReportStopped(name, kErrorFileNotFound);
@@ -508,7 +509,7 @@ Dispatcher* g_dispatcher = nullptr;
 // Claims the service's start for this process when the manager started it for that service.
 bool ClaimStart(const std::string& name, uint32_t& error) {
     const char* starting = std::getenv(kStartingService);
-    if (starting == nullptr || posix::LowerAscii(name) != starting) {
+    if (starting == nullptr || LowerAscii(name) != starting) {
         error = kErrorFailedServiceControllerConnect;
         return false;
     }
@@ -601,8 +602,7 @@ bool RunServiceDispatcher(std::string_view name, ServiceMainProc main, uint32_t&
 
 ServiceStatusHandle RegisterServiceControlHandler(std::string_view name, ServiceControlProc handler,
                                                   void* context, uint32_t& error) {
-    if (g_dispatcher == nullptr ||
-        posix::LowerAscii(name) != posix::LowerAscii(g_dispatcher->name)) {
+    if (g_dispatcher == nullptr || !EqualIgnoringCase(name, g_dispatcher->name)) {
         error = kErrorServiceDoesNotExist;
         return 0;
     }

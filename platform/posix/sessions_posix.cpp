@@ -1,5 +1,6 @@
 #include "tv/platform/sessions.h"
 
+#include "core/text/ascii_text.h"
 #include "machine/machine_sessions.h"
 
 namespace tv::platform {
@@ -77,13 +78,12 @@ std::optional<std::string> AccountSidText(std::string_view accountName) {
         name = accountName.substr(slash + 1);
     }
     const bool anyDomain = accountName.find('\\') == std::string_view::npos;
-    if (posix::LowerAscii(name) == posix::LowerAscii(posix::kSystemAccount) &&
-        (anyDomain || posix::LowerAscii(domain) == posix::LowerAscii(posix::kSystemDomain))) {
+    if (EqualIgnoringCase(name, posix::kSystemAccount) &&
+        (anyDomain || EqualIgnoringCase(domain, posix::kSystemDomain))) {
         return std::string(posix::kSystemSid);
     }
     auto user = posix::ReadUser(name);
-    if (!user || user->sid.empty() ||
-        (!anyDomain && posix::LowerAscii(domain) != posix::LowerAscii(user->domain))) {
+    if (!user || user->sid.empty() || (!anyDomain && !EqualIgnoringCase(domain, user->domain))) {
         return std::nullopt;
     }
     return user->sid;

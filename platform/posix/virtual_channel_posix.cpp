@@ -44,6 +44,13 @@ ChannelIoOutcome WaitReady(int fd, short events, uint32_t timeoutMs) {
     }
 }
 
+// After a read of 0 bytes: whether the peer has closed its end (or the file was cancelled),
+// rather than sent an empty message, which reads as 0 bytes too.
+bool PeerHasGone(int fd) {
+    pollfd entry{fd, POLLRDHUP, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLRDHUP)) != 0;
+}
+
 }  // namespace
 
 void ChannelFile::close() {
@@ -105,9 +112,10 @@ ChannelIoResult ReadChannel(ChannelFile& file, uint8_t* buffer, uint32_t capacit
         return {ready, 0};
     }
     ssize_t got = ::recv(fd, buffer + header, capacity - header, MSG_DONTWAIT);
-    if (got == 0) {
+    if (got == 0 && PeerHasGone(fd)) {
         // The peer's end of the connection (or a cancel): no message will come, and a new read
-        // fails at once, as a read of a broken Windows channel does.
+        // fails at once, as a read of a broken Windows channel does. An empty message is read
+        // as such, as Windows reads one.
         return {ChannelIoOutcome::NotStarted, 0};
     }
     if (got < 0) {

@@ -23,6 +23,7 @@ struct Pattern {
 Pattern g_patterns[kMaxPatterns];
 size_t g_patternCount = 0;
 std::atomic<bool> g_watching{false};
+std::atomic<bool> g_everyFreeWatched{false};
 std::atomic<int> g_hits{0};
 
 bool HoldsPattern(const unsigned char* block, size_t size) {
@@ -50,12 +51,10 @@ void Free(void* pointer) {
         return;
     }
     auto* base = static_cast<unsigned char*>(pointer) - kHeader;
-    if (g_watching.load()) {
+    if (!g_everyFreeWatched.load()) {
         size_t size = 0;
         std::memcpy(&size, base, sizeof size);
-        if (HoldsPattern(base + kHeader, size)) {
-            ++g_hits;
-        }
+        SearchFreedBlock(base + kHeader, size);
     }
     std::free(base);
 }
@@ -79,6 +78,16 @@ FreedMemoryWatch::~FreedMemoryWatch() {
     g_watching = false;
 }
 
+void WatchEveryFree() {
+    g_everyFreeWatched = true;
+}
+
+void SearchFreedBlock(const void* block, size_t size) {
+    if (g_watching.load() && HoldsPattern(static_cast<const unsigned char*>(block), size)) {
+        ++g_hits;
+    }
+}
+
 int FreedMemoryWatch::Hits() const {
     return g_hits.load();
 }
@@ -97,6 +106,16 @@ void* operator new(size_t size) {
 }
 void* operator new[](size_t size) {
     return tv::contract::Allocate(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return tv::contract::Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
 }
 void operator delete(void* pointer) noexcept {
     tv::contract::Free(pointer);

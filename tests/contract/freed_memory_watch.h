@@ -23,6 +23,12 @@ class FreedMemoryWatch {
     int Hits() const;
 };
 
+// For a wrapper of free() (freed_malloc_watch_posix.cpp, linked with -Wl,--wrap=free), so that
+// blocks freed through free() are searched too: from the call on, every block is searched there
+// once, also those of operator delete.
+void WatchEveryFree();
+void SearchFreedBlock(const void* block, size_t size);
+
 // Zeroes what a test got, in stores the compiler keeps, before it is freed.
 void WipeForTest(void* data, size_t size);
 

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "../support/bounded_thread.h"
 #include "child_roles.h"
 #include "test_host.h"
 
@@ -77,12 +78,12 @@ TEST(NamedMutexTest, ThreadsOfOneProcessOwnItInTurn) {
     EXPECT_FALSE(releasedByOther);
 
     MutexWait afterRelease = MutexWait::Failed;
-    std::thread waiter([&] {
+    test::BoundedThread waiter([&] {
         afterRelease = other->Wait();
         other->Release();
     });
     ASSERT_TRUE(mutex->Release());
-    waiter.join();
+    waiter.Join("the release to wake the waiting thread");
     EXPECT_EQ(afterRelease, MutexWait::Owned);
 }
 

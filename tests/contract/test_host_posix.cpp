@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/bounded_child_posix.h"
 #include "test_host.h"
 #include "tv/platform/paths.h"
 
@@ -104,11 +105,11 @@ int RunSelf(const std::vector<std::string>& args, std::optional<uint32_t> sessio
     if (::posix_spawn(&child, self.c_str(), nullptr, nullptr, argp.data(), envp.data()) != 0) {
         return -1;
     }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    const auto status = test::WaitChildWithin(child, "the child role to end");
+    if (!status || !WIFEXITED(*status)) {
         return -1;
     }
-    return WEXITSTATUS(status);
+    return WEXITSTATUS(*status);
 }
 
 std::string UniqueName(const std::string& stem) {

@@ -123,7 +123,7 @@ for _ in $(seq 1000); do
 done
 [ "$(tvm desktop windows | cut -f6)" = hidden ] || fail "close box did not hide"
 tvm desktop command "$n" 105
-[ "$(tvm wait "$pid")" = "$pid${tab}7" ] || fail "exit code of the loop"
+[ "$(tvm wait --timeout 60000 "$pid")" = "$pid${tab}7" ] || fail "exit code of the loop"
 tvm desktop windows | grep -q . && fail "window left after the end"
 tvm desktop tray | grep -q . && fail "tray icon left after the end"
 echo "dialogs: ok"

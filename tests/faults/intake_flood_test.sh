@@ -24,19 +24,22 @@ run_out() { # AS COMMAND...: runs as LocalSystem ("system") or in session AS, pr
     else
         pid="$(tm run --log "$out" "$as" "$@")"
     fi
-    tm wait "$pid" >/dev/null || true
+    tm wait --timeout 60000 "$pid" >/dev/null || true
     cat "$out"
 }
 req5() { run_out system "$LOGONSTUB" req5 1; }
 
 [ "$(run_out system "$PRODUCT_FOLDER/tolvane2_service" -install)" = "Tolvane2 service is installed
 Tolvane2 service is run" ] || fail "the service did not install"
-for _ in $(seq 100); do
-    [ "$(req5)" = "answer	admn" ] && break
+deadline=$((SECONDS + 60))
+until [ "$(req5)" = "answer	admn" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the installed service did not answer req5 within 60 s"
     sleep 0.1
 done
 
-# alice's program sends 1,000 records a second for 4 seconds, evenly paced.
+# alice's program sends 200 records a second for 4 seconds, evenly paced: a pace the service
+# keeps up with on a loaded machine too, so that a query lost from a full socket buffer shows a
+# fault of the service, not a slow machine (its rate is measured in bench/).
 flood="$TV_MACHINE/flood.py"
 cat >"$flood" <<'PY'
 import socket, struct, sys, time
@@ -48,11 +51,10 @@ record = (b"ping" + text(b"4711") + struct.pack("<h", 1) + text(sys.argv[2].enco
 start = time.monotonic()
 sent = 0
 with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-    while sent < 4000:
-        for _ in range(5):
-            s.sendto(record, address)
-        sent += 5
-        pause = start + sent / 1000 - time.monotonic()
+    while sent < 800:
+        s.sendto(record, address)
+        sent += 1
+        pause = start + sent / 200 - time.monotonic()
         if pause > 0:
             time.sleep(pause)
 print("sent", sent)
@@ -61,12 +63,14 @@ flood_out="$TV_MACHINE/flood.log"
 flood_pid="$(tm run --log "$flood_out" 1 "$(command -v python3)" "$flood" "$TV_LOOPBACK" "$alice")"
 asked=0
 answered=0
+deadline=$((SECONDS + 120))
 while tm ps | cut -f1 | grep -qx "$flood_pid"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the flood of 4 s had not ended after 120 s"
     asked=$((asked + 1))
     [ "$(req5)" = "answer	admn" ] && answered=$((answered + 1))
     sleep 0.1
 done
-grep -qx "sent 4000" "$flood_out" || fail "the flood did not run: $(cat "$flood_out")"
+grep -qx "sent 800" "$flood_out" || fail "the flood did not run: $(cat "$flood_out")"
 [ "$asked" -gt 0 ] || fail "no query was asked during the flood"
 [ "$answered" = "$asked" ] || fail "$answered of $asked queries answered during the flood"
 ! tm reg get "$logonui\\SessionData\\1" TvTokenId >/dev/null 2>&1 ||

@@ -17,7 +17,7 @@ start_peer() { # [FAULT]
 }
 end_peer() {
     tvm client end 2 >/dev/null 2>&1 || true
-    wait "$peer" 2>/dev/null || true
+    wait_ended "$peer" "the client-side peer (after \"end\")" || true
     rm -f "$TV_MACHINE/clientpeer/2"
 }
 # One lock of session 2: one record and the five lock calls, then TvWarden2 ended with 0.
@@ -51,7 +51,7 @@ pid="$(TV_WARDEN_TIMINGS="first=60000,next=60000,probe=100,attempts=1,openpause=
 wait_until "[ -e '$mailslot' ]"
 tvm client unplug 2 "$key"
 TV_SESSION=2 "$SENDER" disconnected
-wait "$holder"
+wait_ended "$holder" "the holder of TvRemoteConnection"
 expect_one_lock "$pid" "key pulled during appLogin"
 end_peer
 rm -f "$held"

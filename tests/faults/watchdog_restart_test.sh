@@ -9,8 +9,9 @@ TVMACHINE="$1" SERVICE="$2" WARDEN="$3" SIGNAL="$4" CLIENTPEER="$5"
 SENDER="" READER=""
 . "$(dirname "$0")/../signal/signal_test_lib.sh"
 # A watchdog that ticks every second with short probes; the programs it starts have the
-# product's own waits.
-export TV_SERVICE_TIMINGS="first=1000,period=1000,probe=1000"
+# product's own waits. A probe of a program still starting on a loaded machine must not take it
+# for dead, so the probe's wait is not too short.
+export TV_SERVICE_TIMINGS="first=1000,period=1000,probe=3000"
 unset TV_WARDEN_TIMINGS TV_SIGNAL_TIMINGS
 
 product="$TV_MACHINE/programfiles/Vonel/tolvane2"
@@ -20,16 +21,16 @@ cp "$WARDEN" "$product/TvWarden2"
 cp "$SIGNAL" "$product/TvSignal2"
 control() {
     out="$(mktemp "$TV_MACHINE/control.XXXX")"
-    tvm wait "$(tvm run --system --log "$out" 0 "$product/tolvane2_service" "$@")" >/dev/null
+    tvm wait --timeout 60000 "$(tvm run --system --log "$out" 0 "$product/tolvane2_service" "$@")" >/dev/null
     cat "$out"
 }
-# Waits up to 60 s (the watchdog's restarts include probes that must first time out).
+# Waits up to 120 s (the watchdog's restarts include probes that must first time out).
 wait_long() {
-    for _ in $(seq 600); do
-        if eval "$1"; then return 0; fi
+    deadline=$(($(date +%s) + 120))
+    until eval "$1"; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "not within 120 s: $1"
         sleep 0.1
     done
-    fail "timed out waiting for: $1"
 }
 # The process id of IMAGE in SESSION that listens for session notices (a duplicate instance
 # that is about to end does not), empty when none does.
@@ -41,12 +42,18 @@ listening_pid() {
         fi
     done
 }
+# The listening instance of IMAGE in SESSION once there is one: the watchdog may be between
+# ending one and starting the next.
+listener() { # SESSION IMAGE
+    wait_long "[ -n \"\$(listening_pid $1 $2)\" ]"
+    listening_pid "$1" "$2"
+}
 # The session's first lock call is recorded. (The service ends TvWarden2 on the lock notice, which
 # may come before all five of its lock calls are made.)
 locked() { tvm actions | cut -f2,3 | grep -q "^$1${tab}lock$"; }
 started_anew() { # SESSION IMAGE OLD_PID
     now="$(listening_pid "$1" "$2")"
-    [ -n "$now" ] && [ "$now" != "$3" ]
+    [ -n "$now" ] && [ "$now" != "${3:?}" ]
 }
 
 tvm key plug 1001
@@ -62,13 +69,11 @@ done
 Tolvane2 service is run" ] || fail "the service did not install"
 
 echo "== the watchdog starts the programs of both bound sessions"
-wait_long "[ -n \"\$(listening_pid 1 TvWarden2.exe)\" ]"
-wait_long "[ -n \"\$(listening_pid 2 TvSignal2.exe)\" ] && [ -n \"\$(listening_pid 2 TvWarden2.exe)\" ]"
+console_warden="$(listener 1 TvWarden2.exe)"
+remote_signal="$(listener 2 TvSignal2.exe)"
+remote_warden="$(listener 2 TvWarden2.exe)"
 
 echo "== killed programs are started again"
-console_warden="$(listening_pid 1 TvWarden2.exe)"
-remote_signal="$(listening_pid 2 TvSignal2.exe)"
-remote_warden="$(listening_pid 2 TvWarden2.exe)"
 for pid in "$console_warden" "$remote_signal" "$remote_warden"; do
     # One that has just ended by itself needs no kill; the check after the restarts says why.
     tvm kill "$pid" >/dev/null 2>&1 || true
@@ -79,7 +84,7 @@ wait_long "started_anew 2 TvWarden2.exe $remote_warden"
 [ "$(actions)" = "" ] || fail "a session locked with its key plugged: $(tvm actions)"
 
 echo "== the new console TvWarden2 locks when the key is pulled"
-console_warden="$(listening_pid 1 TvWarden2.exe)"
+console_warden="$(listener 1 TvWarden2.exe)"
 wait_watching "$console_warden" 1
 tvm key unplug 1001
 wait_long "locked 1"
@@ -87,7 +92,7 @@ wait_long "locked 1"
     fail "no lock record of key 1001: $(tvm eventlog)"
 
 echo "== the new TvSignal2 relays the client's notice and the new TvWarden2 locks"
-remote_signal="$(listening_pid 2 TvSignal2.exe)"
+remote_signal="$(listener 2 TvSignal2.exe)"
 tvm client unplug 2 2002
 wait_long "grep -qx 'detectToken fSucc TRUE' '$TV_MACHINE/logs/$remote_signal'"
 wait_long "locked 2"

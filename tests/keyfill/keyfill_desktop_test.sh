@@ -1,9 +1,9 @@
 #!/bin/sh
 # keyfill on the simulated desktop, driven through `tvmachine desktop` as a user would: the
-# hidden panel and its tray menu, the second instance, the four warnings, Data3 read with its
-# PIN and typed 5 seconds later, Enter during a job, a run command, Caps Lock, another program's
-# password field, Esc, the close box and "終了". Runs on the machine of with_machine.sh
-# (console session 1).
+# hidden panel and its tray menu (on the right button's release only), the second instance, the
+# four warnings, Data3 read with its PIN and typed 5 seconds later, Enter during a job, a run
+# command, Caps Lock, another program's password field, Esc, the close box and "終了" during a
+# job. Runs on the machine of with_machine.sh (console session 1).
 # usage: keyfill_desktop_test.sh TVMACHINE KEYFILL TEST_DIALOG
 set -eu
 tool="$1"
@@ -71,12 +71,22 @@ box="$(tvm desktop wait-box --session 1 --timeout 30000)"
     "$second${tab}0${tab}error${tab}ok${tab}Keyfill${tab}Another instance already running" ] ||
     fail "second instance: $box"
 tvm desktop answer "$(echo "$box" | cut -f1)" ok
-[ "$(tvm wait "$second" | cut -f2)" = 0 ] || fail "second instance's exit code"
+[ "$(tvm wait --timeout 60000 "$second" | cut -f2)" = 0 ] || fail "second instance's exit code"
 [ "$(tvm desktop windows --session 1 | wc -l)" = 1 ] || fail "second window"
 
-# The tray menu; "出力" puts the panel at the work area's bottom-right corner.
+# The tray menu comes on the right button's release only: after every other mouse message of
+# the icon (and a taskbar restart behind them, so that they have been handled) no menu is up.
+for mouse in mousemove lbuttondown lbuttonup lbuttondblclk rbuttondown rbuttondblclk \
+    mbuttondown mbuttonup; do
+    tvm desktop tray-click "$n" 9500 "$mouse"
+done
+tvm desktop taskbar-restart --session 1
+eventually '[ "$(tvm desktop tray --session 1 | cut -f1,2)" = "$n${tab}9500" ]'
+[ -z "$(tvm desktop menu "$n")" ] || fail "a menu before the right button's release: $(tvm desktop menu "$n")"
+# "出力" puts the panel at the work area's bottom-right corner.
 tvm desktop work-area 0 40 1024 768
-tvm desktop tray-click "$n" 9500
+tvm desktop tray-click "$n" 9500 rbuttonup
+eventually '[ -n "$(tvm desktop menu "$n")" ]'
 [ "$(tvm desktop menu "$n" | tr '\t\n' '  ')" = "160 default 出力 0 separator  105 - 終了 " ] ||
     fail "menu: $(tvm desktop menu "$n")"
 tvm desktop command "$n" 160
@@ -147,7 +157,7 @@ tvm desktop set-text "$n" 1003 1357
 tvm desktop click "$n" 1
 eventually '[ "$(control 1 | cut -f2)" = disabled ]'
 eventually '[ "$(control 1 | cut -f2)" = enabled ]'
-[ "$(tvm wait "$old_viewer" | cut -f2)" = 1 ] || fail "the running viewer was not ended by taskkill"
+[ "$(tvm wait --timeout 60000 "$old_viewer" | cut -f2)" = 1 ] || fail "the running viewer was not ended by taskkill"
 runs="$(tvm shellruns | cut -f2-)"
 [ "$runs" = "1${tab}taskkill$tab/F /T /IM viewer.exe
 1${tab}open$tab$TV_MACHINE/bin/viewer.exe$tab-x 1" ] || fail "shell runs: $runs"
@@ -181,8 +191,26 @@ eventually '[ "$(control 1 | cut -f2)" = enabled ]'
     fail "typed into a password field: $(tvm desktop keys --session 1 | tail -n +$((before + 1)))"
 tvm kill "$other" >/dev/null
 
-# "終了" ends the program and takes the tray icon away.
+# "終了" while a job holds Ctrl down in a wait ends the program and takes the tray icon away;
+# the job's end steps still let every key that went down go up, and nothing more is typed.
+tvm key provision 305419896 slot 4 1357 "$(printf '\021\007x20a\021')"
+before="$(tvm desktop keys --session 1 | wc -l)"
+job_keys() {
+    tvm desktop keys --session 1 | tail -n +$((before + 1)) | cut -f4,6
+}
+tvm desktop command "$n" 160
+eventually '[ "$(visible)" = visible ]'
+tvm desktop select "$n" 1004 Data4
+tvm desktop set-text "$n" 1003 1357
+tvm desktop click "$n" 1
+eventually 'job_keys | grep -q "^0x11${tab}down$"'
 tvm desktop command "$n" 105
-[ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code"
-tvm desktop tray --session 1 | grep -q . && fail "tray icon left"
+[ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code"
+job_keys | awk -F'\t' '{ held[$1] += $2 == "down" ? 1 : -1 }
+    END { for (key in held) if (held[key] != 0) exit 1 }' ||
+    fail "a key left down by \"終了\" during a job: $(job_keys | tr '\t\n' ': ')"
+job_keys | grep -q "^0x41$tab" && fail "typed on after \"終了\": $(job_keys | tr '\t\n' ': ')"
+# The other program was ended from outside: its icon stays, as on Windows; keyfill's is gone.
+tvm desktop tray --session 1 | cut -f1 | grep -qx "$n" && fail "tray icon left"
+tvm desktop tray --session 1 | cut -f1 | grep -qx "$m" || fail "the ended program's icon was dropped"
 echo PASS

@@ -1,6 +1,7 @@
 #!/bin/sh
 # keyfill in a remote-desktop session with the key at the client: TvSignal2 probed and started
-# from the product folder when it is silent, each command a fresh appLogin with the client-side
+# from the product folder when it is silent (at start-up and again by the button), keyfill in
+# the console session beside it, each command a fresh appLogin with the client-side
 # peer, Data1 typed, a wrong PIN counted on the client's key; then TargetLocalKey on. Runs on the machine of
 # with_machine.sh (remote-desktop session 2).
 # usage: keyfill_remote_test.sh TVMACHINE KEYFILL CLIENTPEER
@@ -57,6 +58,18 @@ eventually 'tvm ps | grep -q "${tab}2${tab}TvSignal2.exe${tab}"'
 eventually '[ "$(tvm desktop items "$n" 1004 | wc -l)" = 8 ]'
 [ "$(tvm ps | grep -c TvSignal2.exe)" = 1 ] || fail "TvSignal2 started twice"
 
+# The instance mutex lives in the session's namespace: keyfill runs in the console session too.
+local_pid="$(tvm run 1 "$keyfill")"
+tvm desktop wait-window --session 1 --class tvkeyfill --timeout 60000 >/dev/null ||
+    fail "no panel in session 1: $(tvm desktop boxes --session 1)"
+m="$(tvm desktop windows --session 1 | cut -f1)"
+tvm desktop command "$m" 105
+[ "$(tvm wait "$local_pid" | cut -f2)" = 0 ] || fail "exit code in session 1"
+tvm desktop boxes --session 1 | grep -q . && fail "a box in session 1: $(tvm desktop boxes --session 1)"
+
+# Every command first makes sure TvSignal2 answers: ended, it is started again by the button.
+tvm kill "$(tvm ps | grep TvSignal2.exe | cut -f1)" >/dev/null
+
 tvm desktop command "$n" 160
 eventually 'tvm desktop windows --session 2 | grep -q "^$n${tab}.*${tab}visible${tab}"'
 tvm desktop set-text "$n" 1003 1111
@@ -65,6 +78,8 @@ box="$(tvm desktop wait-box --session 2 --timeout 60000)" || fail "no box for th
 [ "$(echo "$box" | cut -f10)" = "データ読み込みエラー" ] || fail "box: $box"
 tvm desktop answer "$(echo "$box" | cut -f1)" ok
 [ "$(tvm client counter 2 4242 | cut -f2)" = 1 ] || fail "wrong PIN not counted at the client"
+[ "$(tvm ps | grep -c "${tab}2${tab}TvSignal2.exe${tab}")" = 1 ] ||
+    fail "TvSignal2 not started again by the button: $(tvm ps)"
 
 tvm desktop set-text "$n" 1003 2580
 tvm desktop click "$n" 1
@@ -79,7 +94,7 @@ esac
 [ "$(tvm ps | grep -c TvSignal2.exe)" = 1 ] || fail "TvSignal2 started again"
 
 tvm desktop command "$n" 105
-[ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code"
+[ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code"
 
 # TargetLocalKey (any letter case of "enabled") in the INI beside the program: this machine's
 # keys, even in a remote-desktop session, and no TvSignal2 probe or start.
@@ -106,5 +121,5 @@ case "$keys" in
 esac
 tvm ps | grep -q TvSignal2.exe && fail "TvSignal2 started with TargetLocalKey on"
 tvm desktop command "$n" 105
-[ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code with TargetLocalKey"
+[ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code with TargetLocalKey"
 echo PASS

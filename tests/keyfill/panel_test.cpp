@@ -26,6 +26,8 @@ struct FakeDialog {
     std::string pin = kPin;
     std::vector<std::string> warnings;
     std::vector<int> focus;
+    // What the command read from the PIN field, as GetDlgItemTextA fills a buffer of its size.
+    std::string pinRead;
     bool buttonEnabled = true;
     std::unique_ptr<TypingJob> job;
 
@@ -35,6 +37,7 @@ struct FakeDialog {
         ports.readPin = [this](char* buffer, size_t size) {
             std::strncpy(buffer, pin.c_str(), size - 1);
             buffer[size - 1] = '\0';
+            pinRead = buffer;
         };
         ports.warn = [this](const char* text) { warnings.push_back(text); };
         ports.focus = [this](int id) { focus.push_back(id); };
@@ -108,6 +111,33 @@ TEST(Panel, Data3ReadsSlot3AndHandsItsTextOver) {
     EXPECT_FALSE(dialog.buttonEnabled);
     dialog.job->resetDialog();
     EXPECT_TRUE(dialog.buttonEnabled);
+}
+
+TEST(Panel, OnlyTheFirstKeyIsRead) {
+    KeyDataMachine machine(KeyPlace::Local);
+    machine.Plug(ProvisionedKey(705, false));
+    machine.Plug(ProvisionedKey(706, false));
+    machine.WriteSlotText(705, 1, kPin, "first");
+    machine.WriteSlotText(706, 1, kPin, "second");
+    PanelState state;
+    FakeDialog dialog;
+    ReadAndType(state, dialog.Ports());
+    ASSERT_NE(dialog.job, nullptr);
+    EXPECT_EQ(dialog.job->text.view(), "first");
+}
+
+TEST(Panel, PinIsCutAt63Characters) {
+    const std::string pin63(63, '7');
+    KeyDataMachine machine(KeyPlace::Local);
+    machine.Plug(ProvisionedKey(707, false));
+    machine.WriteSlotText(707, 1, pin63.c_str(), "long pin");
+    PanelState state;
+    FakeDialog dialog;
+    dialog.pin = pin63 + "8901234";
+    ReadAndType(state, dialog.Ports());
+    EXPECT_EQ(dialog.pinRead, pin63);
+    ASSERT_NE(dialog.job, nullptr);
+    EXPECT_EQ(dialog.job->text.view(), "long pin");
 }
 
 TEST(Panel, SecondCommandWhileTypingStartsNoJob) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "keyfill/jis_character_map.h"
+#include "keyfill/keyfill_panel.h"
 #include "keyfill/macro_bytes.h"
 #include "keyfill/typing_engine.h"
+#include "keyfill/typing_timings.h"
 #include "typing_test_ports.h"
 
 namespace tv {
@@ -148,6 +152,84 @@ TEST(TypingJob, PairedToggleIsNotReleasedAgain) {
     JobRun run;
     const Events events = run.Run("\x10\x10");
     EXPECT_EQ(Events(events.end() - 3, events.end()), (Events{"down 10", "up 10", "release hook"}));
+}
+
+struct StopCase {
+    const char* name;
+    std::string text;
+    const char* stopAfter;
+    Events expected;  // folded
+};
+
+class JobStop : public ::testing::TestWithParam<StopCase> {};
+
+// The program ends during a job: no key stays down, nothing more is typed, the hook goes (if
+// it was armed), the flag is cleared and the dialog, which goes with the program, is left.
+TEST_P(JobStop, EndStepsLetEveryKeyGo) {
+    JobRun run;
+    run.recorder.stopAfter = GetParam().stopAfter;
+    EXPECT_EQ(run.Run(GetParam().text), GetParam().expected);
+    EXPECT_EQ(run.flag.load(), 0);
+    EXPECT_EQ(run.resets, 0);
+}
+
+const Events kPrepared{"sleep 5000", "set hook", "down 10", "up 10", "sleep 500",
+                       "down 10",    "down 1D",  "up 1D",   "up 10"};
+
+Events Prepared(Events rest) {
+    Events events = kPrepared;
+    events.insert(events.end(), rest.begin(), rest.end());
+    return events;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypingJob, JobStop,
+    ::testing::Values(StopCase{"InTheStartWait",
+                               "\x11"
+                               "a",
+                               "sleep 5000",
+                               {"sleep 5000"}},
+                      StopCase{"InThePreparePause",
+                               "a",
+                               "sleep 500",
+                               {"sleep 5000", "set hook", "down 10", "up 10", "sleep 500",
+                                "release hook"}},
+                      StopCase{"InAMacroWaitWithCtrlHeld", "\x11\x07x10a\x11", "sleep 8000",
+                               Prepared({"down 11", "sleep 8000", "up 11", "release hook"})},
+                      StopCase{"InAKeyPressWithShiftHeld",
+                               "\x10"
+                               "ab\x10",
+                               "down 41", Prepared({"down 10", "41", "up 10", "release hook"})}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The program's own stop: it cuts a long macro wait short and returns once the job has let
+// its Ctrl go.
+TEST(TypingJob, StopTypingEndsALongWaitAndAwaitsTheEndSteps) {
+    PanelState state;
+    state.typingFlag.store(1);
+    test::TypingRecorder recorder;
+    std::atomic<bool> waiting{false};
+    TypingPorts ports = recorder.Ports();
+    ports.sleep = [&](uint32_t ms) {
+        if (ms > kTypingStartDelayMs) {
+            waiting.store(true);
+            state.stop.Sleep(ms);
+        }
+    };
+    ports.stopRequested = [&] { return state.stop.Requested(); };
+    std::thread job([&] {
+        TypingThread(std::make_unique<TypingJob>(&state.typingFlag, "\x11\x07x20a", nullptr),
+                     ports);
+    });
+    for (int i = 0; i < 1000 && !waiting.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(waiting.load()) << "the job never reached its wait";
+    StopTyping(state);
+    EXPECT_EQ(state.typingFlag.load(), 0) << "the job did not end within StopTyping's bound";
+    job.join();
+    EXPECT_EQ(Events(recorder.events.end() - 2, recorder.events.end()),
+              (Events{"up 11", "release hook"}));
 }
 
 TEST(ImageName, FolderStrippedExtensionReplaced) {

@@ -1,5 +1,6 @@
 #include "typing_test_ports.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -45,6 +46,10 @@ TypingPorts TypingRecorder::Ports() {
     ports.capital = [this] { return capital; };
     ports.showPassField = [this] { events.push_back("pass field"); };
     ports.convertPair = CommonTypingPorts().convertPair;
+    ports.stopRequested = [this] {
+        return !stopAfter.empty() &&
+               std::find(events.begin(), events.end(), stopAfter) != events.end();
+    };
     return ports;
 }
 

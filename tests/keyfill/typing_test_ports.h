@@ -13,6 +13,8 @@ struct TypingRecorder {
     std::vector<std::string> events;
     int passwordField = 0;
     int capital = 0;
+    // The program's stop request comes with this event; none when empty.
+    std::string stopAfter;
 
     TypingPorts Ports();
     // The events with each paced key press folded into one entry.

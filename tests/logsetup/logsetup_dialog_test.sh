@@ -1,9 +1,10 @@
 #!/bin/sh
 # logsetup's dialog on the simulated desktop, installed in the product folder beside
 # Logprov.dll: the button offers the opposite of the publisher's state in English and Japanese,
-# says what it did, warns with a box the dialog owns when the DLL is missing or icacls fails,
-# shows no success when wevtutil fails, leaves no temporary manifest; one dialog per session;
-# "-i " and "/i" open the dialog. Runs on the machine of with_machine.sh.
+# says what it did, warns with a box the dialog owns when the DLL is missing, icacls fails or
+# wevtutil fails, shows "write error" without owner when the manifest cannot be written (also
+# with a switch), leaves no temporary manifest; one dialog per session; "-i " and "/i" open the
+# dialog. Runs on the machine of with_machine.sh.
 # usage: logsetup_dialog_test.sh TVMACHINE LOGSETUP
 set -eu
 tool="$1"
@@ -46,7 +47,7 @@ press_expecting_box() {
 # Ends the dialog with Esc (which also waits until an earlier click has been handled).
 close_dialog() {
     tvm desktop key "$n" esc
-    [ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code of the dialog"
+    [ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code of the dialog"
 }
 no_temporary_file() {
     [ -z "$(ls "$TV_MACHINE/temp" 2>/dev/null)" ] || fail "temporary file left: $(ls "$TV_MACHINE/temp")"
@@ -65,7 +66,7 @@ wait_button "Start logging"
 
 # A second dialog in the session ends at once with 0 and shows nothing.
 second="$(tvm run 1 "$product/logsetup")"
-[ "$(tvm wait "$second" | cut -f2)" = 0 ] || fail "exit code of the second instance"
+[ "$(tvm wait --timeout 60000 "$second" | cut -f2)" = 0 ] || fail "exit code of the second instance"
 [ "$(tvm desktop windows --session 1 | wc -l)" = 1 ] || fail "a second dialog"
 
 press_expecting_box none "Start/Stop Log" "Logging Started"
@@ -84,12 +85,12 @@ press_expecting_box warning "Start/Stop Log" "Cannot find Logprov.DLL in the sam
 echo stand-in >"$product/Logprov.dll"
 [ -z "$(tvm toolruns)" ] || fail "a tool ran without the DLL: $(tvm toolruns)"
 
-# wevtutil failing: no message; the button keeps the real state.
+# wevtutil failing: a warning the dialog owns, with the nearest text the program has for it
+# (the write error's); no success; the button keeps the real state.
 break_tool wevtutil.exe
-boxes="$(tvm desktop boxes | wc -l)"
-tvm desktop click "$n" 1
+press_expecting_box warning "Start/Stop Log" "write error"
+[ "$(button)" = "Start logging" ] || fail "button after wevtutil failed: $(button)"
 close_dialog
-[ "$(tvm desktop boxes | wc -l)" = "$boxes" ] || fail "a box after wevtutil failed: $(tvm desktop boxes)"
 installed && fail "installed although wevtutil failed"
 no_temporary_file
 
@@ -114,8 +115,50 @@ press_expecting_box none "ログ開始/停止" "開始しました"
 wait_button "ログ停止"
 press_expecting_box none "ログ開始/停止" "停止しました"
 wait_button "ログ開始"
+rm "$product/Logprov.dll"
+press_expecting_box warning "ログ開始/停止" "同じフォルダに Logprov.DLL が見つかりません"
+echo stand-in >"$product/Logprov.dll"
+break_tool icacls.exe
+press_expecting_box warning "ログ開始/停止" "Logprov.DLLのアクセス権限を変更できませんでした"
+ln -sf "$tool" "$TV_MACHINE/system/icacls.exe"
 tvm desktop close "$n"
-[ "$(tvm wait "$pid" | cut -f2)" = 0 ] || fail "exit code after the close box"
+[ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code after the close box"
+no_temporary_file
+
+# The manifest cannot be written (logsetup's files may not grow past 1 KB): "write error" in a
+# box without owner, with an empty title and only OK, in the dialog as with a switch; wevtutil
+# does not run and no file is left.
+rm -f "$product/tolvane2.ini" "$TV_MACHINE/toolruns"
+limited() { # ARGS...: logsetup in session 1; sets pid
+    (
+        trap '' XFSZ
+        ulimit -f 2
+        TV_SESSION=1 exec "$product/logsetup" "$@"
+    ) >/dev/null 2>&1 &
+    pid=$!
+}
+answer_write_error() { # WHAT
+    box="$(tvm desktop wait-box --session 1 --timeout 20000)" || fail "$1: no write error"
+    [ "$(echo "$box" | cut -f4,5,6,9,10)" = "0${tab}none${tab}ok${tab}${tab}write error" ] ||
+        fail "$1: box $box"
+    tvm desktop answer "$(echo "$box" | cut -f1)" ok >/dev/null
+}
+limited
+n="$(tvm desktop wait-window --session 1 --class TOLVANE2LOGSETUP --timeout 20000 | cut -f1)"
+[ -n "$n" ] || fail "no dialog with the file size limit"
+tvm desktop click "$n" 1
+answer_write_error dialog
+wait_button "Start logging"
+tvm desktop key "$n" esc
+wait "$pid" || fail "dialog with the write error: exit code $?"
+limited -i
+answer_write_error switch
+code=0
+wait "$pid" || code=$?
+[ "$code" = 1 ] || fail "switch with the write error: exit code $code"
+[ "$(tvm toolruns | cut -f1 | tr '\n' ' ')" = "icacls.exe icacls.exe " ] ||
+    fail "tool runs with the write error: $(tvm toolruns)"
+installed && fail "installed although the manifest was not written"
 no_temporary_file
 
 # Only the whole switch is one: "-i " and "/i" open the dialog and change nothing.

@@ -30,6 +30,9 @@ const SetupMessage kStopped{kStoppedText, true, platform::kMbOk};
 const SetupMessage kDllMissing{kDllMissingText, true, platform::kMbOk | platform::kMbIconWarning};
 const SetupMessage kNoPermission{kNoPermissionText, true,
                                  platform::kMbOk | platform::kMbIconWarning};
+// "write error", owned by the dialog.
+const SetupMessage kPublisherError{kWriteErrorOffset, true,
+                                   platform::kMbOk | platform::kMbIconWarning};
 
 std::string Machine(const std::string& relative) {
     return test::TestMachine() + "/" + relative;
@@ -150,17 +153,19 @@ TEST_F(PublisherTest, FailingIcaclsIsAPermissionFailureAndWevtutilNeverRuns) {
     EXPECT_TRUE(ToolRuns().empty());  // the broken tool records nothing; wevtutil did not run
 }
 
-TEST_F(PublisherTest, FailingWevtutilGivesNoSuccessMessageAndTheButtonKeepsTheRealState) {
+TEST_F(PublisherTest, FailingWevtutilWarnsOnlyWithAnOwnerAndTheButtonKeepsTheRealState) {
     BreakTool("wevtutil.exe");
-    EXPECT_EQ(PressSetupButton(), std::nullopt);
-    EXPECT_EQ(RegisterLogPublisher(false, 1).result, 0);
+    EXPECT_EQ(PressSetupButton(), kPublisherError);
+    const auto silent = RegisterLogPublisher(false, 1);
+    EXPECT_EQ(silent.result, 0);
+    EXPECT_FALSE(silent.message);
     EXPECT_EQ(SetupButtonText(), kStartLoggingText);
 
     // A manifest the tool refuses is the same failure: its exit code is not 0.
     SetUp();
     ASSERT_EQ(PressSetupButton(), kStarted);
     BreakTool("wevtutil.exe");
-    EXPECT_EQ(PressSetupButton(), std::nullopt);
+    EXPECT_EQ(PressSetupButton(), kPublisherError);
     EXPECT_EQ(SetupButtonText(), kStopLoggingText);
 }
 

@@ -46,7 +46,7 @@ start() {
 # Esc ends the program with 0.
 stop() {
     tvm desktop key "$n" esc
-    [ "$(tvm wait "$pid")" = "$pid${tab}0" ] || fail "pinrelay did not end with 0 on Esc"
+    [ "$(tvm wait --timeout 60000 "$pid")" = "$pid${tab}0" ] || fail "pinrelay did not end with 0 on Esc"
 }
 title() {
     tvm desktop windows --class PinRelay | awk -F'\t' -v n="$n" '$1 == n { print $8 }'
@@ -104,7 +104,9 @@ start 1
 [ "$(control 1 | cut -f1)" = defbutton ] || fail "generate button: $(control 1)"
 tvm desktop set-text "$n" 1006 12a 2>/dev/null && fail "the PIN field took a letter"
 
-# Key-in before any code: after the wait only Enter goes out.
+# Key-in before any code: after the 5 s wait only Enter goes out. The first key is seen no
+# sooner than 5000 ms after the click was sent.
+clicked="$(date +%s%3N)"
 tvm desktop click "$n" 1008
 keys_of() {
     tvm desktop keys --session 1 | awk -F'\t' -v p="$pid" '$3 == p { print $4 " " $6 }' |
@@ -118,6 +120,9 @@ wait_keys() {
     done
     fail "fewer than $1 key events: $(keys_of)"
 }
+wait_keys 1
+first_key="$(date +%s%3N)"
+[ $((first_key - clicked)) -ge 5000 ] || fail "first key $((first_key - clicked)) ms after the click"
 wait_keys 2
 [ "$(keys_of)" = "0x0D down 0x0D up " ] || fail "key-in without a code: $(keys_of)"
 stop
@@ -166,7 +171,7 @@ tvm desktop keys --session 1 | awk -F'\t' -v p="$pid" '$3 == p { print $1 }' |
 # pinrelay runs.
 boxes_before="$(tvm desktop boxes | wc -l)"
 second="$(tvm run 1 "$folder/pinrelay")"
-[ "$(tvm wait "$second")" = "$second${tab}0" ] || fail "second instance did not end with 0"
+[ "$(tvm wait --timeout 60000 "$second")" = "$second${tab}0" ] || fail "second instance did not end with 0"
 [ "$(tvm desktop windows --session 1 --class PinRelay | wc -l)" = 1 ] || fail "second window"
 [ "$(tvm desktop boxes | wc -l)" = "$boxes_before" ] || fail "second instance showed a box"
 first_pid="$pid"
@@ -215,5 +220,5 @@ check_messages 2 JPN "PINを入力してください" "PIN生成エラー" "USB�
 # The close box ends it too.
 start 1
 tvm desktop close "$n"
-[ "$(tvm wait "$pid")" = "$pid${tab}0" ] || fail "pinrelay did not end with 0 on the close box"
+[ "$(tvm wait --timeout 60000 "$pid")" = "$pid${tab}0" ] || fail "pinrelay did not end with 0 on the close box"
 echo "pinrelay desktop test passed"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include "../support/bounded_thread.h"
 
 namespace tv::platform {
 namespace {
@@ -34,9 +35,9 @@ TEST(SessionNoticeListener, NextTimesOutWithoutNotice) {
 TEST(SessionNoticeListener, CloseWakesAWaiterAndEndsListening) {
     SessionNoticeListener listener(Scope::OwnSession);
     std::optional<SessionNotice> got{SessionNotice{}};
-    std::thread waiter([&] { got = listener.Next(kWaitForever); });
+    test::BoundedThread waiter([&] { got = listener.Next(kWaitForever); });
     listener.Close();
-    waiter.join();
+    waiter.Join("the close to wake the waiter");
     EXPECT_FALSE(got);
     listener.Post({SessionChange::SessionLogon, 1});
     EXPECT_FALSE(listener.Next(0));
@@ -44,9 +45,11 @@ TEST(SessionNoticeListener, CloseWakesAWaiterAndEndsListening) {
 
 TEST(SessionNoticeListener, PostFromAnotherThreadWakesAWaiter) {
     SessionNoticeListener listener(Scope::OwnSession);
+    std::optional<SessionNotice> got;
+    test::BoundedThread waiter([&] { got = listener.Next(kWaitForever); });
     std::thread poster([&] { listener.Post({SessionChange::RemoteDisconnect, 2}); });
-    auto got = listener.Next(kWaitForever);
     poster.join();
+    waiter.Join("the post to wake the waiter");
     ASSERT_TRUE(got);
     EXPECT_EQ(got->change, SessionChange::RemoteDisconnect);
 }

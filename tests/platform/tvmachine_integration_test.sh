@@ -106,12 +106,12 @@ on "$m1" ps | grep -q tv_test_sleeper && fail "ended process still listed"
 
 # A program that ends by itself keeps its own exit code.
 short_pid="$(on "$m1" run 2 "$sleeper" 0)"
-[ "$(on "$m1" wait "$short_pid")" = "${short_pid}${tab}7" ] || fail "own exit code"
+[ "$(on "$m1" wait --timeout 60000 "$short_pid")" = "${short_pid}${tab}7" ] || fail "own exit code"
 
 # The machine's taskkill ends by image name, ignoring case, with exit code 1.
 killed_pid="$(on "$m1" run 2 "$sleeper" 30)"
 TV_MACHINE="$m1" "$m1/system/taskkill.exe" /F /IM:TV_TEST_SLEEPER.EXE >/dev/null || fail "taskkill"
-[ "$(on "$m1" wait "$killed_pid")" = "${killed_pid}${tab}1" ] ||
+[ "$(on "$m1" wait --timeout 60000 "$killed_pid")" = "${killed_pid}${tab}1" ] ||
     fail "taskkill exit code"
 set +e
 TV_MACHINE="$m1" "$m1/system/taskkill.exe" /F /IM:tv_test_sleeper.exe 2>/dev/null

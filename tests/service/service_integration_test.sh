@@ -8,7 +8,7 @@ tm() { "$TVMACHINE" "$@"; }
 fail() {
     echo "FAIL: $*"
     echo "--- service log"
-    cat "$TV_MACHINE/logs/$service" 2>/dev/null || true
+    cat "$TV_MACHINE/logs/${service:-}" 2>/dev/null || true
     exit 1
 }
 logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
@@ -19,6 +19,18 @@ bob="$(sid_of bob)"
 carol="$(sid_of carol)"
 value() { tm reg get "$logonui\\SessionData\\$1" "$2" 2>/dev/null || true; }
 stamp() { tm reg set "$logonui\\SessionData\\$1" LogonTime "$(($(date +%s) - $2))" --qword; }
+# The user of session N logs on again: the service's session-change handler stamps LogonTime.
+logon() {
+    local before
+    before="$(date +%s)"
+    tm reg del "$logonui\\SessionData\\$1" LogonTime 2>/dev/null || true
+    tm session logon "$1" >/dev/null
+    for _ in $(seq 400); do
+        [ "$(value "$1" LogonTime)" -ge "$before" ] 2>/dev/null && return 0
+        sleep 0.05
+    done
+    fail "the logon in session $1 did not stamp LogonTime"
+}
 clear_token() { tm reg del "$logonui\\SessionData\\$1" TvTokenId 2>/dev/null || true; }
 # The stub's answer; $1 "system" or the session to run it in as that session's user.
 stub() {
@@ -32,7 +44,7 @@ stub() {
     else
         pid="$(tm run --log "$out" "$as" "$LOGONSTUB" "$@")"
     fi
-    tm wait "$pid" >/dev/null
+    tm wait --timeout 60000 "$pid" >/dev/null
     cat "$out"
 }
 expect_answer() {
@@ -46,7 +58,7 @@ control() {
     local out pid
     out="$(mktemp "$TV_MACHINE/control.XXXX")"
     pid="$(tm run --system --log "$out" 0 "$PRODUCT_FOLDER/tolvane2_service" "$@")"
-    tm wait "$pid" >/dev/null
+    tm wait --timeout 60000 "$pid" >/dev/null
     cat "$out"
 }
 service_pid() { tm service status 'Tolvane2 Service' | head -1 | cut -f5; }
@@ -61,11 +73,11 @@ Tolvane2 service is run" ] || fail "the service did not install"
     fi
     service="$(service_pid)"
     [ -n "${1:-}" ] && return 0
-    for _ in $(seq 200); do
-        [ "$(stub system raw 6869)" = "answer	2 bytes	6869" ] && return 0
+    local deadline=$((SECONDS + 60))
+    until [ "$(stub system raw 6869)" = "answer	2 bytes	6869" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the service did not answer the echo within 60 s"
         sleep 0.05
     done
-    fail "the service does not answer"
 }
 # Waits up to 20 s until the service log has N lines matching the pattern.
 wait_log() {
@@ -75,18 +87,15 @@ wait_log() {
     done
     fail "no $2 lines '$1' in the service log"
 }
-# The exit code of a program; retried (up to 20 s, for a loaded machine) while its end is
+# The exit code of a program; retried (up to 60 s, for a loaded machine) while its end is
 # being recorded.
 exit_code() {
-    for _ in $(seq 400); do
-        local line
-        if line="$(tm wait "$1" 2>/dev/null)"; then
-            echo "$line" | cut -f2
-            return 0
-        fi
+    local line deadline=$((SECONDS + 60))
+    until line="$(tm wait --timeout 60000 "$1" 2>/dev/null)"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "process $1 did not end within 60 s"
         sleep 0.05
     done
-    fail "no exit code of $1"
+    echo "$line" | cut -f2
 }
 program_in() { tm ps | awk -F'\t' -v s="$2" -v i="$1" '$2 == s && $3 == i { print $1 }'; }
 # The process of IMAGE in SESSION other than OLD, waited for up to 20 s; nothing when none came.
@@ -108,7 +117,7 @@ cp "$PRODUCT_FOLDER/TvWarden2" "$TV_MACHINE/upper/TVWARDEN2.EXE"
 other_warden="$(tm run 2 "$PRODUCT_FOLDER/TvWarden2")"
 old_warden="$(tm run 1 "$TV_MACHINE/upper/TVWARDEN2.EXE")"
 tm reg set "$logonui\\UserTile" "$alice" "$class"
-stamp 1 0
+logon 1
 expect_answer "answer	pong" record 12345w 3 "$alice" VONEL
 wait_log "session 1 bound" 1
 [ "$(value 1 TvTokenId)" = 12345w ] || fail "TvTokenId of session 1: $(value 1 TvTokenId)"
@@ -124,7 +133,7 @@ exit_code "$other_warden" >/dev/null
 echo "== a remote-desktop session gets TvSignal2 restarted and no TvWarden2"
 old_signal="$(tm run 2 "$PRODUCT_FOLDER/TvSignal2")"
 tm reg set "$logonui\\UserTileRemote" "$bob" "$class"
-stamp 2 0
+logon 2
 expect_answer "answer	pong" record 777 -1 "$bob" VONEL
 wait_log "session 2 bound" 1
 [ "$(value 2 TvTokenSlotNo)" = -1 ] || fail "TvTokenSlotNo of session 2"
@@ -138,13 +147,13 @@ clear_token 1
 stamp 1 40
 expect_answer "answer	pong" record 4711 2 "$alice" VONEL
 sleep 1
-stamp 1 0
+logon 1
 wait_log "session 1 bound" 2
 [ "$(value 1 TvTokenId)" = 4711 ] || fail "the later pass did not bind session 1"
 
 echo "== a record that no pass matches holds the next one back for all its passes"
 clear_token 1
-stamp 1 0
+logon 1
 expect_answer "answer	pong" record 1 1 "" VONEL
 expect_answer "answer	pong" record 4712 2 "$alice" VONEL
 sleep 0.5
@@ -161,7 +170,7 @@ expect_answer "answer	pong" record 1 1 "$alice" VONEL
 tm reg set "$logonui\\UserTile" "$bob" '{60B78E88-EAD8-445C-9CFD-0B87F74EA6CD}'
 tm reg del "$logonui\\UserTileRemote" "$bob"
 clear_token 2
-stamp 2 0
+logon 2
 expect_answer "answer	pong" record 2 2 "$bob" VONEL
 tm reg set "$logonui\\UserTile" "$carol" "$class"
 stamp 3 0
@@ -177,7 +186,7 @@ echo 6.1 >"$TV_MACHINE/machine/windows_version"
 clear_token 1
 tm reg set "$logonui\\UserTile7" "$alice" "$class"
 tm reg set "$logonui\\UserTileRemote7" "$alice" "$class"
-stamp 1 0
+logon 1
 expect_answer "answer	pong" record 61 6 "$alice" VONEL
 wait_log "session 1 bound" 4
 [ "$(value 1 TvTokenId)" = 61 ] || fail "session 1 was not bound on its UserTile7 value"
@@ -191,7 +200,7 @@ for tiles in UserTile7 UserTileRemote7; do
         fail "alice's $tiles value was kept"
 done
 clear_token 1
-stamp 1 0
+logon 1
 expect_answer "answer	pong" record 62 6 "$alice" VONEL
 wait_log "no session" 6
 [ -z "$(value 1 TvTokenId)" ] || fail "session 1 was bound again without new tile values"
@@ -215,7 +224,7 @@ expect_answer "no answer" raw 70696e67ffffffff
 [ "$(stub 1 req5 1)" = "no answer" ] || fail "req5 answered a user's process"
 tile_before="$(grep -c "bound" "$TV_MACHINE/logs/$service")"
 clear_token 1
-stamp 1 0
+logon 1
 tm reg set "$logonui\\UserTile" "$alice" "$class"
 [ "$(stub 1 record 9 9 "$alice" VONEL)" = "no answer" ] || fail "a record from a user was answered"
 sleep 0.5
@@ -264,14 +273,14 @@ start_service no-udp
 wait_log "^hello$" 1
 [ ! -e "$PRODUCT_FOLDER/notification.txt" ] || fail "notification.txt was not deleted"
 clear_token 1
-stamp 1 0
+logon 1
 stub system notify 4242 6 "$alice" VONEL "$PRODUCT_FOLDER" >/dev/null
 wait_log "session 1 bound" 1
 [ "$(value 1 TvTokenId)" = 4242 ] || fail "the notification did not bind session 1"
 [ "$(stub system raw 6869)" = "no answer" ] || fail "the UDP server runs in safe mode"
 # A writer that needs 300 ms for its two pieces: the watcher reads after the notice's pause.
 clear_token 1
-stamp 1 0
+logon 1
 stub system notify-pieces 123456789012345 7 "$alice" VONEL "$PRODUCT_FOLDER" 300 >/dev/null
 wait_log "session 1 bound" 2
 [ "$(value 1 TvTokenId)" = 123456789012345 ] || fail "a file in pieces bound: $(value 1 TvTokenId)"

@@ -45,6 +45,6 @@ export TV_SERVICE_TIMINGS
 
 log="$TV_MACHINE/test.log"
 pid="$("$TVMACHINE" run --system --log "$log" 0 "$@")"
-code="$("$TVMACHINE" wait "$pid" | cut -f2)"
+code="$("$TVMACHINE" wait --timeout 540000 "$pid" | cut -f2)"
 cat "$log"
 exit "$code"

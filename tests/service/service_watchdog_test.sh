@@ -2,7 +2,7 @@
 # The installed service keeps the per-session programs in step with the sessions (run by
 # service_machine.sh, with the real TvSignal2, a responder standing in for TvWarden2 and a
 # watchdog that ticks every second): which sessions the watchdog probes, restarts of silent programs, what
-# a lock and an unlock do, the stop, and safe mode.
+# each session-change notice does, the stop, and safe mode.
 set -eu
 tm() { "$TVMACHINE" "$@"; }
 fail() {
@@ -26,7 +26,7 @@ control() {
     local out pid
     out="$(mktemp "$TV_MACHINE/control.XXXX")"
     pid="$(tm run --system --log "$out" 0 "$PRODUCT_FOLDER/tolvane2_service" "$@")"
-    tm wait "$pid" >/dev/null
+    tm wait --timeout 60000 "$pid" >/dev/null
     cat "$out"
 }
 service_pid() { tm service status 'Tolvane2 Service' 2>/dev/null | head -1 | cut -f5; }
@@ -73,8 +73,10 @@ cp "$RESPONDER" "$PRODUCT_FOLDER/TvWarden2"
 cp "$SIGNAL" "$PRODUCT_FOLDER/TvSignal2"
 tm user add dave --domain VONEL
 tm user add erin --domain VONEL
+tm user add frank --domain VONEL
 tm session add 5 --console --user dave
 tm session add 6 --console --user erin
+tm session add 7 --console --user frank
 
 echo "== the command line before the service is installed"
 usage="Command Line Parameters
@@ -91,13 +93,13 @@ done
 # A user who is no administrator may not install.
 user_log="$TV_MACHINE/user.log"
 installer="$(tm run --log "$user_log" 5 "$PRODUCT_FOLDER/tolvane2_service" -install)"
-tm wait "$installer" >/dev/null
+tm wait --timeout 60000 "$installer" >/dev/null
 [ "$(cat "$user_log")" = "Tolvane2 service failed to install " ] || fail "dave installed"
 [ -z "$(tm service list)" ] || fail "a service was registered for dave"
 # From a console the dispatcher cannot connect: the line, and the program ends with 0.
 svc_log="$TV_MACHINE/svc.log"
 svc="$(tm run --system --log "$svc_log" 0 "$PRODUCT_FOLDER/tolvane2_service" /SVC)"
-[ "$(tm wait "$svc" | cut -f2)" = 0 ] || fail "-svc from a console did not end with 0"
+[ "$(tm wait --timeout 60000 "$svc" | cut -f2)" = 0 ] || fail "-svc from a console did not end with 0"
 [ "$(cat "$svc_log")" = svc ] || fail "-svc from a console printed: $(cat "$svc_log")"
 
 echo "== install: the service runs and the watchdog finds the silent sessions"
@@ -130,6 +132,7 @@ done
 [ "$(programs_in TvWarden2.exe 1)" = "$warden1" ] || fail "an answering TvWarden2 was restarted"
 [ "$(programs_in TvSignal2.exe 2)" = "$signal2" ] || fail "an answering TvSignal2 was restarted"
 [ "$(programs_in TvWarden2.exe 2)" = "$warden2" ] || fail "session 2's TvWarden2 was restarted"
+[ -z "$(programs_in TvSignal2.exe 1)" ] || fail "a TvSignal2 was started in console session 1"
 
 echo "== a killed TvWarden2 and a killed TvSignal2 are restarted"
 tm kill "$warden1" >/dev/null
@@ -164,6 +167,40 @@ ticks 1
 [ -n "$(value 5 LogonTime)" ] || fail "session 5 lost LogonTime without TvTokenSlotNo"
 [ -n "$(value 6 TvTokenSlotNo)" ] || fail "session 6 lost TvTokenSlotNo without TvTokenId"
 [ -n "$(value 6 LogonTime)" ] || fail "session 6 lost LogonTime without TvTokenId"
+
+echo "== every notice through the service: connect, logon and unlock stamp; the others clear"
+# Session 7 has no TvTokenSlotNo, so the watchdog passes it over and a clear stops after
+# TvTokenId. Its TvSignal2 stands in for one left in a console session.
+mkdir "$TV_MACHINE/console"
+cp "$RESPONDER" "$TV_MACHINE/console/TvSignal2"
+console_signal="$(tm run 7 "$TV_MACHINE/console/TvSignal2")"
+warden7=""
+for notice in connect:stamp disconnect:clear remote-connect:stamp remote-disconnect:clear \
+    logon:stamp lock:clear unlock:stamp logoff:clear; do
+    event="${notice%:*}"
+    [ -n "$warden7" ] || warden7="$(tm run 7 "$PRODUCT_FOLDER/TvWarden2")"
+    tm reg set "$(key 7)" TvTokenId 107
+    tm reg set "$(key 7)" LogonTime 1000 --qword
+    before="$(date +%s)"
+    tm session "$event" 7 >/dev/null
+    if [ "${notice#*:}" = stamp ]; then
+        for _ in $(seq 600); do
+            [ "$(value 7 LogonTime)" -ge "$before" ] && break
+            sleep 0.05
+        done
+        [ "$(value 7 LogonTime)" -ge "$before" ] || fail "$event did not stamp LogonTime"
+        [ "$(value 7 TvTokenId)" = 107 ] || fail "$event removed TvTokenId"
+        [ "$(programs_in TvWarden2.exe 7)" = "$warden7" ] || fail "$event ended TvWarden2"
+    else
+        wait_gone 7 TvTokenId
+        [ "$(value 7 LogonTime)" = 1000 ] || fail "$event changed LogonTime"
+        [ -z "$(programs_in TvWarden2.exe 7)" ] || fail "$event left TvWarden2 running"
+        warden7=""
+    fi
+done
+[ "$(programs_in TvSignal2.exe 7)" = "$console_signal" ] ||
+    fail "a notice ended TvSignal2 in a console session"
+
 echo "== a disconnect of the remote-desktop session ends TvSignal2 too"
 tm session remote-disconnect 2 >/dev/null
 wait_gone 2 TvTokenId
@@ -174,13 +211,23 @@ done
 [ -z "$(programs_in TvSignal2.exe 2)$(programs_in TvWarden2.exe 2)" ] ||
     fail "the disconnect left programs in session 2"
 
-echo "== the stop ends the machine's first TvWarden2, then the service is removed"
+echo "== the stop ends the machine's first TvWarden2 and TvSignal2, then the service is removed"
 bind 1 -60
 wait_program TvWarden2.exe 1 >/dev/null
+tm run 6 "$PRODUCT_FOLDER/TvWarden2" >/dev/null
+tm run 6 "$TV_MACHINE/console/TvSignal2" >/dev/null
+wait_program TvWarden2.exe 6 >/dev/null
+wait_program TvSignal2.exe 6 >/dev/null
+listed() { tm ps | awk -F'\t' -v i="$1" '$3 == i { print $1 }'; }
+wardens="$(listed TvWarden2.exe)"
+signals="$(listed TvSignal2.exe)"
 service="$(service_pid)"
 [ "$(control -stop)" = "Tolvane2 service is stopped" ] || fail "the service did not stop"
-[ -z "$(programs_in TvWarden2.exe 1)" ] || fail "the stop left TvWarden2 running"
-[ "$(tm wait "$service" | cut -f2)" = 0 ] || fail "the service did not end with 0"
+[ "$(listed TvWarden2.exe)" = "$(echo "$wardens" | tail -n +2)" ] ||
+    fail "the stop did not end only the first of the TvWarden2 $wardens"
+[ "$(listed TvSignal2.exe)" = "$(echo "$signals" | tail -n +2)" ] ||
+    fail "the stop did not end only the first of the TvSignal2 $signals"
+[ "$(tm wait --timeout 60000 "$service" | cut -f2)" = 0 ] || fail "the service did not end with 0"
 [ "$(control -stop)" = "Tolvane2 service is not running" ] || fail "stop while stopped"
 # One process's pending reports carry rising checkpoints across start and stop.
 tm service reports 'Tolvane2 Service' | awk -F'\t' '
@@ -215,5 +262,5 @@ done
 # Removing a running service stops it first.
 service="$(service_pid)"
 [ "$(control -remove)" = "Tolvane2 service is removed" ] || fail "the service was not removed"
-[ "$(tm wait "$service" | cut -f2)" = 0 ] || fail "the removed service did not end with 0"
+[ "$(tm wait --timeout 60000 "$service" | cut -f2)" = 0 ] || fail "the removed service did not end with 0"
 echo "PASS"

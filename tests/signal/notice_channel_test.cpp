@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "machine/device_notice.h"
 #include "peer_server.h"
 #include "signal/key_notice_channel.h"
+#include "tests/support/bounded_thread.h"
 #include "tests/support/test_machine.h"
 #include "tv/platform/mailslot.h"
 
@@ -50,11 +52,12 @@ class NoticeChannelTest : public testing::Test {
     void StartPeer() {
         server_ = std::make_unique<peer::PeerServer>(session_, peer::PeerFault::None);
         ASSERT_TRUE(server_->listen());
-        serving_ = std::thread([this] { server_->run(); });
+        serving_.emplace([this] { server_->run(); });
     }
     void StopPeer() {
         server_->stop();
-        serving_.join();
+        serving_->Join("the peer to stop");
+        serving_.reset();
         server_.reset();
     }
     void TearDown() override {
@@ -65,7 +68,7 @@ class NoticeChannelTest : public testing::Test {
 
     uint32_t session_ = 0;
     std::unique_ptr<peer::PeerServer> server_;
-    std::thread serving_;
+    std::optional<test::BoundedThread> serving_;
 };
 
 TEST_F(NoticeChannelTest, RelaysAndEndsWhenDestroyedWhileWaitingWithoutLimit) {

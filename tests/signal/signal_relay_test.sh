@@ -1,8 +1,10 @@
 #!/bin/sh
 # TvSignal2 relaying the client-side peer's notices in remote-desktop session 2: "connected" and
 # "disconnected" reach every mailslot of the session once, malformed or foreign notices reach
-# none, the logon key pulled at the client locks the session through TvWarden2, and
-# "RDTDisconnected" ends the key-dependent programs in order and then TvSignal2.
+# none, the logon key pulled at the client locks the session through TvWarden2 (also after an
+# empty channel message), "RDTDisconnected" ends the key-dependent programs in order with
+# taskkill's own switches and then TvSignal2, and the channel is the one named for the Windows
+# version (the peer offers only the names of the machine's version).
 # usage: signal_relay_test.sh TVMACHINE SIGNAL CLIENTPEER READER WARDEN
 TVMACHINE="$1"
 SIGNAL="$2"
@@ -41,15 +43,19 @@ log="$TV_MACHINE/logs/$signal"
 running "$signal" || fail "a bad notice ended the relay"
 
 # The logon key pulled at the client locks the session through TvWarden2 at once (its own
-# poll is a minute away).
+# poll is a minute away), also after an empty channel message, which is too short for a notice.
 tvm kill "$reader" >/dev/null
 bind_session 2 2147483647 2
 tvm client plug 2 2147483647
 warden="$(TV_WARDEN_TIMINGS="first=60000,next=60000,probe=1000" start_warden 2)"
 wait_until "[ -e '$TV_MACHINE/mailslots/2/tvwarden2_vonel/000000002' ]"
 wait_until "ls '$TV_MACHINE/notices/2' | grep -q '^$warden-'"
+notice 2 "" --unsealed
 tvm client unplug 2 2147483647
+wait_until "[ -n \"\$(actions)\" ]"
 [ "$(exit_code "$warden")" = 0 ] || fail "key pulled: TvWarden2's exit code"
+[ "$(grep -c '^detectToken notice length error$' "$log")" = 3 ] ||
+    fail "the empty message was not dropped as too short"
 [ "$(actions)" = "lock lock lock lock lock " ] || fail "key pulled: actions $(actions)"
 [ "$(exit_code "$signal")" = 0 ] || fail "the lock did not end TvSignal2"
 tvm session unlock 2 >/dev/null
@@ -65,6 +71,12 @@ others="$(tvm run 1 "$TV_MACHINE/bin/quillet.exe")"
 for image in TvWarden2.exe dialset.exe quillet.exe; do
     tvm run 2 "$TV_MACHINE/bin/$image" >/dev/null
 done
+# taskkill.exe records its arguments, one bracketed word each, before it does its work.
+taskkill="$TV_MACHINE/system/taskkill.exe"
+rm "$taskkill"
+printf '#!/bin/sh\nfor word; do printf "[%%s]" "$word"; done >>"%s"\necho >>"%s"\nexec "%s" taskkill "$@"\n' \
+    "$TV_MACHINE/taskkill.args" "$TV_MACHINE/taskkill.args" "$TVMACHINE" >"$taskkill"
+chmod 755 "$taskkill"
 reader="$(start_reader 2 4)"
 signal="$(start_signal 2)"
 log="$TV_MACHINE/logs/$signal"
@@ -73,22 +85,36 @@ notice 2 connected
 [ "$(exit_code "$signal")" = 0 ] || fail "RDTDisconnected: exit code"
 ended="$(grep -o '^SUCCESS: The process "[^"]*"' "$log" | cut -d'"' -f2 | tr '\n' ' ')"
 [ "$ended" = "quillet.exe dialset.exe TvWarden2.exe " ] || fail "ended in this order: $ended"
+[ "$(tr '\n' ' ' <"$TV_MACHINE/taskkill.args")" = \
+    "[/F][/IM:quillet.exe] [/F][/IM:dialset.exe] [/F][/IM:tvwarden2.exe] " ] ||
+    fail "taskkill's command lines: $(cat "$TV_MACHINE/taskkill.args")"
 [ "$(tvm ps | cut -f2,3 | tr '\t' ' ' | grep -v mailslot_reader)" = "1 quillet.exe" ] ||
     fail "left running: $(tvm ps)"
 running "$others" || fail "another user's program was ended"
 [ "$(grep -c '^detectToken fSucc TRUE$' "$log")" = 1 ] || fail "a notice after the end was read"
 [ -z "$(taken "$reader")" ] || fail "a notice after the end was relayed"
 
-# Before Windows 8 the channel is "tolvnEv" and its reads carry no header.
-printf '6.1' >"$TV_MACHINE/machine/windows_version"
+# A peer of the machine's version offers only that version's names: "Tolvane2Evt" from
+# Windows 8 (6.2) on, "tolvnEv" before, whose reads carry no header. TvSignal2 opens the one
+# offered at its first attempt and relays through it.
+relays_on() { # VERSION SERIAL NAMES-OFFERED
+    printf '%s' "$1" >"$TV_MACHINE/machine/windows_version"
+    kill "$peer_pid"
+    wait "$peer_pid" || true
+    start_peer 2
+    [ "$(ls "$TV_MACHINE/channels/2" | tr '\n' ' ')" = "$3" ] ||
+        fail "Windows $1: the peer offers $(ls "$TV_MACHINE/channels/2")"
+    reader="$(start_reader 2 4)"
+    signal="$(start_signal 2)"
+    tvm client plug 2 "$2"
+    wait_until "[ \"\$(taken $reader)\" = '4 connected' ]"
+    ! grep -q 'Open Error' "$TV_MACHINE/logs/$signal" || fail "Windows $1: the channel did not open at once"
+    tvm kill "$signal" >/dev/null
+    tvm kill "$reader" >/dev/null
+}
 tvm kill "$reader" >/dev/null
-reader="$(start_reader 2 4)"
-signal="$(start_signal 2)"
-tvm client plug 2 555
-wait_until "[ \"\$(taken $reader)\" = '4 connected' ]"
-! grep -q 'Open Error' "$TV_MACHINE/logs/$signal" || fail "Windows 7: the channel did not open at once"
-tvm kill "$signal" >/dev/null
-tvm kill "$reader" >/dev/null
+relays_on 6.1 555 "tolvn32 tolvnEv "
+relays_on 6.2 556 "Tolvane2 Tolvane2Evt "
 printf '10.0' >"$TV_MACHINE/machine/windows_version"
 
 # The peer's own end of the connection sends the same notice.

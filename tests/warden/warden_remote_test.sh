@@ -24,7 +24,8 @@ pid="$(tvm run 2 "$TV_MACHINE/bin/TvWarden2")"
 wait_until "tvm ps | grep -q '${tab}2${tab}TvSignal2.exe${tab}bob\$'"
 
 "$CLIENTPEER" --session 2 >/dev/null 2>&1 &
-background_pids="$background_pids $!"
+peer=$!
+background_pids="$background_pids $peer"
 wait_until "[ -e '$TV_MACHINE/clientpeer/2' ]"
 bind_session 2 2147483647 2
 tvm client plug 2 777
@@ -83,14 +84,14 @@ pid="$(TV_WARDEN_TIMINGS="first=60000,next=60000,probe=100,attempts=1,openpause=
     start_warden 2)"
 wait_until "[ -e '$mailslot' ]"
 send_event connected
-wait "$holder"
+wait_ended "$holder" "the holder of TvRemoteConnection"
 wait_until "grep -qx 'thread exiting..' '$TV_MACHINE/logs/$pid'"
 [ -z "$(actions)" ] || fail "a key event during the first login acted: $(actions)"
 [ "$(records)" = 0 ] || fail "a key event during the first login wrote a record: $(tvm eventlog)"
 running "$pid" || fail "a key event during the first login ended the watcher"
 tvm kill "$pid" >/dev/null
 tvm client end 2 || true
-wait
+wait_ended "$peer" "the client-side peer (after \"end\")"
 
 # A silent peer: appLogin fails, no key is listed, and the first poll acts.
 "$CLIENTPEER" --session 2 --fault silent >/dev/null 2>&1 &

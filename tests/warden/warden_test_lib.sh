@@ -44,16 +44,23 @@ wait_until() {
     fail "timed out waiting for: $1"
 }
 running() { tvm ps | cut -f1 | grep -qx "$1"; }
-# `tvmachine wait` can miss a process between its end and its supervisor's record: retried.
-exit_code() {
-    for _ in $(seq 500); do
-        if out="$(tvm wait "$1" 2>/dev/null)"; then
-            echo "$out" | cut -f2
-            return 0
-        fi
+# Waits up to 60 s for a program the test started in the background to end; its exit status.
+wait_ended() { # PID WHAT
+    deadline=$(($(date +%s) + 60))
+    while ps -o stat= -p "$1" 2>/dev/null | grep -qv '^Z'; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "$2 did not end within 60 s"
         sleep 0.01
     done
-    fail "no exit code of $1"
+    wait "$1"
+}
+# `tvmachine wait` can miss a process between its end and its supervisor's record: retried.
+exit_code() {
+    deadline=$(($(date +%s) + 60))
+    until out="$(tvm wait --timeout 60000 "$1" 2>/dev/null)"; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "process $1 did not end within 60 s"
+        sleep 0.01
+    done
+    echo "$out" | cut -f2
 }
 bind_session() { # SESSION TOKENID SLOT
     tvm reg set "$data\\$1" TvTokenId "$2"

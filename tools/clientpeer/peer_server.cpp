@@ -8,18 +8,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "machine/device_notice.h"
 #include "machine/machine.h"
 #include "machine/unix_address.h"
+#include "tv/platform/windows_version.h"
 
 namespace tv::peer {
 namespace {
 
 using platform::posix::UniqueFd;
 
+// Windows 8 and later, then before 8.
 constexpr const char* kTokenChannels[] = {"Tolvane2", "tolvn32"};
 constexpr const char* kNoticeChannels[] = {"Tolvane2Evt", "tolvnEv"};
 constexpr size_t kMaxRequest = 1600;
@@ -47,8 +52,8 @@ UniqueFd BoundSocket(const std::string& path, int type) {
 
 }  // namespace
 
-PeerServer::PeerServer(uint32_t session, PeerFault fault)
-    : peer_(session, fault), session_(session) {
+PeerServer::PeerServer(uint32_t session, PeerFault fault, PeerNames names)
+    : peer_(session, fault), session_(session), names_(names) {
     int stopPipe[2];
     if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         stopRead_.reset(stopPipe[0]);
@@ -77,13 +82,14 @@ bool PeerServer::listen() {
         }
         return true;
     };
-    for (const char* name : kTokenChannels) {
-        if (!bind(folder + "/" + name, SOCK_SEQPACKET, &tokenListeners_)) {
-            return false;
+    const bool win8 = platform::IsWindows8OrLater();
+    for (size_t i = 0; i < std::size(kTokenChannels); ++i) {
+        const bool namesOfWin8 = i == 0;
+        if (names_ == PeerNames::OfVersion && namesOfWin8 != win8) {
+            continue;
         }
-    }
-    for (const char* name : kNoticeChannels) {
-        if (!bind(folder + "/" + name, SOCK_SEQPACKET, &noticeListeners_)) {
+        if (!bind(folder + "/" + kTokenChannels[i], SOCK_SEQPACKET, &tokenListeners_) ||
+            !bind(folder + "/" + kNoticeChannels[i], SOCK_SEQPACKET, &noticeListeners_)) {
             return false;
         }
     }
@@ -127,11 +133,18 @@ void PeerServer::deliver(const std::optional<std::vector<uint8_t>>& notice) {
     if (!notice) {
         return;
     }
+    const auto written = std::chrono::system_clock::now();
     // A reader that has gone is dropped.
     std::erase_if(noticeClients_, [&](const UniqueFd& fd) {
         return ::send(fd.get(), notice->data(), notice->size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
                (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN);
     });
+    if (!noticeTimesFile_.empty()) {
+        std::ofstream(noticeTimesFile_, std::ios::app)
+            << std::chrono::duration_cast<std::chrono::microseconds>(written.time_since_epoch())
+                   .count()
+            << '\n';
+    }
 }
 
 bool PeerServer::control() {
@@ -148,7 +161,7 @@ bool PeerServer::control() {
     if (word == "connected" || word == "disconnected") {
         sendNotice(word);
     } else if (auto raw = ParseRawNotice(word)) {
-        deliver(peer_.notice(raw->plaintext, raw->form));
+        deliver(raw->unsealed ? raw->plaintext : peer_.notice(raw->plaintext, raw->form));
     }
     return true;
 }

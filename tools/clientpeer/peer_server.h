@@ -1,8 +1,10 @@
 #pragma once
 
 // The sockets of the client-side peer of session S on the simulated machine:
-//   $TV_MACHINE/channels/S/Tolvane2, tolvn32        token channel: one answer per request
-//   $TV_MACHINE/channels/S/Tolvane2Evt, tolvnEv     key notices, written to every reader
+//   $TV_MACHINE/channels/S/Tolvane2 (tolvn32)       token channel: one answer per request
+//   $TV_MACHINE/channels/S/Tolvane2Evt (tolvnEv)    key notices, written to every reader
+// The names in brackets are those of Windows before 8: by default the peer offers only the
+// names of the machine's version when it starts listening, as a real client does.
 //   $TV_MACHINE/clientpeer/S                        control datagrams from tvmachine
 //                                                   (machine/device_notice.h): "connected" and
 //                                                   "disconnected" become notices; "end" sends
@@ -20,9 +22,12 @@
 
 namespace tv::peer {
 
+// Which channel names the peer offers: those of the machine's Windows version, or both.
+enum class PeerNames { OfVersion, All };
+
 class PeerServer {
   public:
-    PeerServer(uint32_t session, PeerFault fault);
+    PeerServer(uint32_t session, PeerFault fault, PeerNames names = PeerNames::OfVersion);
     ~PeerServer();
     PeerServer(const PeerServer&) = delete;
     PeerServer& operator=(const PeerServer&) = delete;
@@ -36,6 +41,9 @@ class PeerServer {
 
     // Sends a notice to every connected reader of the key-notice channel.
     void sendNotice(std::string_view word);
+    // Appends the time each notice is written, in microseconds since 1970, to FILE (for
+    // benchmarks that time from there).
+    void stampNoticesInto(std::string file) { noticeTimesFile_ = std::move(file); }
 
   private:
     void deliver(const std::optional<std::vector<uint8_t>>& notice);
@@ -45,7 +53,9 @@ class PeerServer {
 
     ClientPeer peer_;
     uint32_t session_;
+    PeerNames names_;
     std::vector<std::string> paths_;
+    std::string noticeTimesFile_;
     std::vector<platform::posix::UniqueFd> tokenListeners_, noticeListeners_, tokenClients_,
         noticeClients_;
     platform::posix::UniqueFd control_;

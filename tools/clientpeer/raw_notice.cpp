@@ -18,7 +18,7 @@ std::optional<RawNotice> ParseRawNotice(std::string_view text) {
     if (!plaintext) {
         return std::nullopt;
     }
-    RawNotice notice{std::move(*plaintext), {}};
+    RawNotice notice{std::move(*plaintext), {}, false};
     text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
     while (!text.empty()) {
         const size_t next = text.find(' ');
@@ -26,6 +26,10 @@ std::optional<RawNotice> ParseRawNotice(std::string_view text) {
         text = next == std::string_view::npos ? std::string_view() : text.substr(next + 1);
         if (option == "wrong-key") {
             notice.form.wrongKey = true;
+            continue;
+        }
+        if (option == "unsealed") {
+            notice.unsealed = true;
             continue;
         }
         if (!option.starts_with(kLength)) {

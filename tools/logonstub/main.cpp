@@ -2,17 +2,19 @@
 // service a logon record or an administrator query on the loopback address and prints the
 // answer, or writes the record as "notification.txt" for the folder watcher. The service takes
 // records only from LocalSystem, so tests run it with `tvmachine run --system`.
+//
+// The records are written here from the wire tables, not with the service's own code, so that
+// a fault in the service's reading is not repeated on this side.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "service/intake_datagram.h"
-#include "service/logon_record.h"
-#include "service/notification_folder.h"
-#include "service/sock_server.h"
 #include "tv/platform/clock.h"
 #include "tv/platform/loopback.h"
 #include "tv/platform/udp_socket.h"
@@ -20,6 +22,34 @@
 namespace {
 
 constexpr uint32_t kAnswerWaitMs = 5000;
+constexpr uint16_t kIntakePort = 57987;
+constexpr char kNotificationFileName[] = "notification.txt";
+
+void PutLe(std::vector<uint8_t>& bytes, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) {
+        bytes.push_back(uint8_t(value >> (8 * i)));
+    }
+}
+
+void PutText(std::vector<uint8_t>& bytes, std::string_view text) {
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+// "ping", s32 S, SerNr, s16 SlotNo, s32 nLen, szSid, s32 D, szDomain: little-endian, no
+// alignment, no terminators.
+std::vector<uint8_t> LogonRecord(std::string_view serial, int16_t slot, std::string_view sid,
+                                 std::string_view domain) {
+    std::vector<uint8_t> bytes;
+    PutText(bytes, "ping");
+    PutLe(bytes, uint32_t(serial.size()), 4);
+    PutText(bytes, serial);
+    PutLe(bytes, uint16_t(slot), 2);
+    PutLe(bytes, uint32_t(sid.size()), 4);
+    PutText(bytes, sid);
+    PutLe(bytes, uint32_t(domain.size()), 4);
+    PutText(bytes, domain);
+    return bytes;
+}
 
 void PrintUsage() {
     std::fputs(
@@ -42,16 +72,14 @@ The answer is printed as "answer<TAB>TEXT" when it is 4 printable characters, el
 }
 
 std::vector<uint8_t> RecordBytes(char** args) {
-    return tv::service::ComposeLogonRecord(
-        {args[0], int16_t(std::atoi(args[1])), args[2], args[3]});
+    return LogonRecord(args[0], int16_t(std::atoi(args[1])), args[2], args[3]);
 }
 
+// "req5", u32 session number, little-endian.
 std::vector<uint8_t> QueryBytes(uint32_t session) {
-    std::vector<uint8_t> bytes(tv::service::kAdministratorQueryTag.begin(),
-                               tv::service::kAdministratorQueryTag.end());
-    for (int shift = 0; shift < 32; shift += 8) {
-        bytes.push_back(uint8_t(session >> shift));
-    }
+    std::vector<uint8_t> bytes;
+    PutText(bytes, "req5");
+    PutLe(bytes, session, 4);
     return bytes;
 }
 
@@ -91,7 +119,7 @@ void PrintAnswer(const uint8_t* data, size_t size) {
 int SendAndPrint(const std::vector<uint8_t>& datagram) {
     tv::platform::SocketsStartup sockets(2, 0);
     tv::platform::UdpSocket socket;
-    if (!socket.SendTo({tv::platform::LoopbackAddress(), tv::service::kIntakePort}, datagram.data(),
+    if (!socket.SendTo({tv::platform::LoopbackAddress(), kIntakePort}, datagram.data(),
                        datagram.size())) {
         std::printf("send failed\n");
         return 1;
@@ -111,8 +139,7 @@ int SendAndPrint(const std::vector<uint8_t>& datagram) {
 }
 
 int WriteNotification(const std::vector<uint8_t>& record, const std::string& folder) {
-    const std::filesystem::path target =
-        std::filesystem::path(folder) / std::string(tv::service::kNotificationFileName);
+    const std::filesystem::path target = std::filesystem::path(folder) / kNotificationFileName;
     const std::filesystem::path temporary = std::filesystem::path(folder) / "notification.tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -133,8 +160,7 @@ int WriteNotification(const std::vector<uint8_t>& record, const std::string& fol
 
 int WriteNotificationInPieces(const std::vector<uint8_t>& record, const std::string& folder,
                               uint32_t pauseMs) {
-    const std::filesystem::path target =
-        std::filesystem::path(folder) / std::string(tv::service::kNotificationFileName);
+    const std::filesystem::path target = std::filesystem::path(folder) / kNotificationFileName;
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     const size_t half = record.size() / 2;
     out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(half));

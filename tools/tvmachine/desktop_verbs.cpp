@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "core/text/ascii_text.h"
 #include "machine/desktop.h"
 #include "machine/machine.h"
 #include "machine/machine_sessions.h"
@@ -34,7 +35,7 @@ std::optional<DesktopArgs> ParseDesktopArgs(const Args& args, size_t from) {
         if (args[i] == "--open") {
             parsed.openOnly = true;
         } else if (args[i] == "--class" && i + 1 < args.size()) {
-            parsed.className = platform::posix::LowerAscii(args[++i]);
+            parsed.className = LowerAscii(args[++i]);
         } else if ((args[i] == "--session" || args[i] == "--timeout") && i + 1 < args.size()) {
             auto number = ParseNumber(args[i + 1]);
             if (!number) {
@@ -146,13 +147,11 @@ int AnswerVerb(const DesktopArgs& args) {
         return Fail("message box " + std::string(args.words[0]) + " does not wait any more");
     }
     // The box's program records the answer; wait for it, so a listing after this shows it.
-    while (auto now = posix::ReadBox(box->number)) {
-        if (now->state != posix::BoxState::Open) {
-            break;
-        }
-        platform::SleepMs(kPollMs);
-    }
-    return 0;
+    return WaitFor(kDefaultWaitMs, "answer recorded by message box " + std::string(args.words[0]),
+                   [&] {
+                       auto now = posix::ReadBox(box->number);
+                       return !now || now->state != posix::BoxState::Open;
+                   });
 }
 
 std::string Quoted(std::string_view text) {
@@ -256,7 +255,7 @@ int SendRequest(const posix::WindowRecord& window, std::string_view verb, std::s
 
 bool WindowSelected(const posix::WindowRecord& window, const DesktopArgs& args) {
     return (!args.session || window.session == *args.session) &&
-           (!args.className || platform::posix::LowerAscii(window.className) == *args.className);
+           (!args.className || LowerAscii(window.className) == *args.className);
 }
 
 int WindowsVerb(const DesktopArgs& args) {
@@ -462,16 +461,47 @@ int TrayVerb(const DesktopArgs& args) {
     return 0;
 }
 
+// The mouse messages a tray icon's callback hears, by the names `tray-click` takes.
+std::optional<unsigned> MouseMessage(std::string_view name) {
+    static constexpr std::pair<std::string_view, unsigned> kMessages[] = {
+        {"mousemove", 0x200},     {"lbuttondown", 0x201}, {"lbuttonup", 0x202},
+        {"lbuttondblclk", 0x203}, {"rbuttondown", 0x204}, {"rbuttonup", 0x205},
+        {"rbuttondblclk", 0x206}, {"mbuttondown", 0x207}, {"mbuttonup", 0x208},
+        {"mbuttondblclk", 0x209},
+    };
+    for (const auto& [known, message] : kMessages) {
+        if (known == name) {
+            return message;
+        }
+    }
+    return std::nullopt;
+}
+
 int TrayClickVerb(const DesktopArgs& args) {
-    if (args.words.size() != 2) {
+    if (args.words.size() != 2 && args.words.size() != 3) {
         return Usage();
+    }
+    std::string message;
+    if (args.words.size() == 3) {
+        const auto known = MouseMessage(args.words[2]);
+        if (!known) {
+            return Usage();
+        }
+        message = std::to_string(*known);
     }
     auto owner = ParseNumber(args.words[0]);
     auto id = ParseNumber(args.words[1]);
     for (const posix::TrayIconRecord& icon : posix::ReadTrayIcons()) {
         if (owner && id && icon.owner == *owner && icon.id == *id) {
+            if (!posix::DesktopProcessAlive(icon.pid)) {
+                // The pointer passes over the icon of an ended program: it goes.
+                std::error_code error;
+                std::filesystem::remove(posix::TrayIconPath(icon.owner, icon.id), error);
+                return Fail("tray icon " + std::string(args.words[1]) + " of window " +
+                            std::string(args.words[0]) + " is gone: its program has ended");
+            }
             auto window = posix::ReadWindow(icon.owner);
-            return window ? SendRequest(*window, "tray", std::to_string(icon.id), "") : 1;
+            return window ? SendRequest(*window, "tray", std::to_string(icon.id), message) : 1;
         }
     }
     return Fail("no tray icon " + std::string(args.words[1]) + " of window " +
@@ -632,9 +662,13 @@ void PrintDesktopUsage(std::FILE* out) {
   desktop menu WINDOW
       The popup menu the window tracks: command, default|separator|-, text.
   desktop tray [--session S]
-      The tray icons: owner window, icon id, session, process id, icon resource, tip.
-  desktop tray-click WINDOW ID
-      Right-clicks the icon: its callback message with WM_RBUTTONDOWN, then WM_RBUTTONUP.
+      The tray icons: owner window, icon id, session, process id, icon resource, tip. An icon
+      stays until its program deletes it, also after the program ended (as on Windows).
+  desktop tray-click WINDOW ID [MOUSE]
+      Right-clicks the icon: its callback message with WM_RBUTTONDOWN, then WM_RBUTTONUP; with
+      MOUSE only that message (mousemove, lbuttondown, lbuttonup, lbuttondblclk, rbuttondown,
+      rbuttonup, rbuttondblclk, mbuttondown, mbuttonup, mbuttondblclk). The icon of an ended
+      program goes when the pointer reaches it: the click fails.
   desktop taskbar-restart [--session S]
       Explorer restarts: every tray icon of the session goes, and each program with windows
       there gets the registered message "TaskbarCreated".

@@ -99,8 +99,8 @@ int Read(const KeyStore& store, const Args& args) {
     return 0;
 }
 
-// notice SESSION HEX [--wrong-key] [--length N]: the peer's control request
-// "notice HEX[ wrong-key][ length=N]".
+// notice SESSION HEX [--wrong-key] [--length N] [--unsealed]: the peer's control request
+// "notice HEX[ wrong-key][ length=N][ unsealed]".
 int RawNotice(uint32_t session, const Args& args) {
     if (!platform::ParseSettingBytes(args[2])) {
         return Fail("the plaintext is hexadecimal bytes");
@@ -112,12 +112,14 @@ int RawNotice(uint32_t session, const Args& args) {
         auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
         if (args[i] == "--wrong-key") {
             request += " wrong-key";
+        } else if (args[i] == "--unsealed") {
+            request += " unsealed";
         } else if (args[i] == "--length" && !value.empty() && error == std::errc() &&
                    end == value.data() + value.size()) {
             request += " length=" + std::string(value);
             ++i;
         } else {
-            return Fail("usage: client notice SESSION HEX [--wrong-key] [--length N]");
+            return Fail("usage: client notice SESSION HEX [--wrong-key] [--length N] [--unsealed]");
         }
     }
     return platform::posix::SendClientPeerControl(session, request)
@@ -164,11 +166,13 @@ void PrintKeyUsage(std::FILE* out) {
       As key list, key read, key provision and key counter, for the client's keys.
   client end SESSION
       The remote connection ends: the peer sends "RDTDisconnected" and stops.
-  client notice SESSION HEX [--wrong-key] [--length N]
+  client notice SESSION HEX [--wrong-key] [--length N] [--unsealed]
       The peer sends one notice whose plaintext is the bytes HEX (hexadecimal, "" for none),
       sealed under a wrong key with --wrong-key, its length field N (signed decimal) with
-      --length: for testing the readers.
-      (The peer: clientpeer --session SESSION [--fault NAME], started by the test or script.)
+      --length; with --unsealed the bytes HEX alone are the whole channel message (an empty
+      message for ""): for testing the readers.
+      (The peer: clientpeer --session SESSION [--fault NAME] [--names version|all], started
+      by the test or script; it offers the channel names of the machine's Windows version.)
 )",
                out);
 }

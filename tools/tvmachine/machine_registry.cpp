@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/text/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_sessions.h"
 
@@ -15,8 +16,7 @@ bool IsUsableName(std::string_view name) {
 
 std::string_view WithoutRootName(std::string_view key) {
     for (std::string_view root : {"hklm\\", "hkey_local_machine\\"}) {
-        if (key.size() >= root.size() &&
-            platform::posix::LowerAscii(key.substr(0, root.size())) == root) {
+        if (key.size() >= root.size() && LowerAscii(key.substr(0, root.size())) == root) {
             return key.substr(root.size());
         }
     }
@@ -35,7 +35,7 @@ std::optional<std::string> KeyFolder(std::string_view key) {
             return std::nullopt;
         }
         folder += '/';
-        folder += platform::posix::LowerAscii(segment);
+        folder += LowerAscii(segment);
         if (slash == std::string_view::npos) {
             return folder;
         }
@@ -48,7 +48,7 @@ std::optional<std::string> ValueFile(std::string_view key, std::string_view valu
     if (!folder || !IsUsableName(value)) {
         return std::nullopt;
     }
-    return *folder + "/" + platform::posix::LowerAscii(value);
+    return *folder + "/" + LowerAscii(value);
 }
 
 bool CreateKey(std::string_view key) {

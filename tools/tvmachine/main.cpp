@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/text/ascii_text.h"
 #include "desktop_verbs.h"
 #include "key_verbs.h"
 #include "machine/machine.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     // The machine's system tools are this program under their names.
     static const std::map<std::string_view, int (*)(const Args&)> tools = {
         {"taskkill.exe", Taskkill}, {"icacls.exe", Icacls}, {"wevtutil.exe", Wevtutil}};
-    if (auto tool = tools.find(tv::platform::posix::LowerAscii(self)); tool != tools.end()) {
+    if (auto tool = tools.find(tv::LowerAscii(self)); tool != tools.end()) {
         return MachineWasCreated() ? tool->second(Args(argv + 1, argv + argc)) : FailNoMachine();
     }
     if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0 ||

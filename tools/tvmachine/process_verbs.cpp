@@ -23,10 +23,15 @@ std::optional<ProcessRecord> RecordOf(std::string_view text) {
     return record;
 }
 
-// Waits for the supervisor's record of the end.
-int PrintExitCode(const ProcessRecord& record) {
+// Waits for the supervisor's record of the end, for at most `timeoutMs` when given.
+int PrintExitCode(const ProcessRecord& record, std::optional<uint32_t> timeoutMs = std::nullopt) {
+    const uint32_t start = platform::TickCount();
     std::optional<uint32_t> code;
     while (!(code = platform::posix::ReadExitCode(record))) {
+        if (timeoutMs && platform::TickCount() - start >= *timeoutMs) {
+            return Fail("process " + std::to_string(record.pid) + " (" + record.image +
+                        ") has not ended within " + std::to_string(*timeoutMs) + " ms");
+        }
         if (platform::posix::LivenessOf(record) == platform::posix::ProcessLiveness::Gone &&
             (!platform::posix::ReadProcessRecord(record.pid) ||
              !platform::posix::SupervisorAlive(record))) {
@@ -81,22 +86,27 @@ int KillVerb(const Args& args) {
 }
 
 int WaitVerb(const Args& args) {
-    if (args.size() != 1) {
+    std::optional<uint32_t> timeoutMs;
+    if (args.size() == 3 && args[0] == "--timeout") {
+        timeoutMs = ParseNumber(args[1]);
+    }
+    if (args.size() != 1 && !timeoutMs) {
         PrintUsage(stderr);
         return 2;
     }
+    const std::string_view word = args.back();
     // A program that has just ended keeps its record until its supervisor has written the exit
     // code: wait for that instead of answering "no process".
-    auto pid = ParseNumber(args[0]);
+    auto pid = ParseNumber(word);
     if (auto record = pid ? platform::posix::ReadProcessRecord(*pid) : std::nullopt;
         record && (platform::posix::LivenessOf(*record) != platform::posix::ProcessLiveness::Gone ||
                    platform::posix::SupervisorAlive(*record))) {
-        return PrintExitCode(*record);
+        return PrintExitCode(*record, timeoutMs);
     }
     // Ended already: its supervisor left the exit code behind.
     auto code = pid ? platform::posix::ReadLastExitCode(*pid) : std::nullopt;
     if (!code) {
-        return Fail("no process " + std::string(args[0]));
+        return Fail("no process " + std::string(word));
     }
     std::printf("%u\t%u\n", *pid, *code);
     return 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/text/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_lock.h"
 #include "machine/machine_sessions.h"
@@ -182,7 +183,7 @@ uint32_t ExitCodeOf(int status, const ProcessRecord& record) {
 std::optional<std::string> ResolveProgram(std::string_view program) {
     fs::path path(program);
     std::error_code ec;
-    if (!fs::exists(path, ec) && platform::posix::LowerAscii(path.extension().string()) == ".exe") {
+    if (!fs::exists(path, ec) && LowerAscii(path.extension().string()) == ".exe") {
         path.replace_extension();
     }
     if (!fs::is_regular_file(path, ec) || ::access(path.c_str(), X_OK) != 0) {
@@ -192,8 +193,7 @@ std::optional<std::string> ResolveProgram(std::string_view program) {
 }
 
 std::optional<std::string> AccountFor(std::string_view name) {
-    if (platform::posix::LowerAscii(name) ==
-        platform::posix::LowerAscii(platform::posix::kSystemAccount)) {
+    if (EqualIgnoringCase(name, platform::posix::kSystemAccount)) {
         return std::string(platform::posix::kSystemAccount);
     }
     auto user = platform::posix::ReadUser(name);

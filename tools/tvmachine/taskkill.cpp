@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include "core/text/ascii_text.h"
 #include "machine/machine_journal.h"
 #include "machine/machine_sessions.h"
 #include "machine/process_table.h"
@@ -21,14 +22,14 @@ struct Target {
 std::optional<Target> ParseTarget(const Args& args) {
     Target target;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string word = platform::posix::LowerAscii(args[i]);
+        const std::string word = LowerAscii(args[i]);
         if (word == "/f" || word == "/t") {
             continue;
         }
         if (word.starts_with("/im:")) {
             target.image = word.substr(4);
         } else if (word == "/im" && i + 1 < args.size()) {
-            target.image = platform::posix::LowerAscii(args[++i]);
+            target.image = LowerAscii(args[++i]);
         } else if (word.starts_with("/pid:")) {
             target.pid = ParseNumber(std::string_view(word).substr(5));
         } else if (word == "/pid" && i + 1 < args.size()) {
@@ -66,7 +67,7 @@ int Taskkill(const Args& args) {
     int found = 0;
     int failed = 0;
     for (const auto& record : platform::posix::ListRunningProcesses()) {
-        if ((target->image && platform::posix::LowerAscii(record.image) != *target->image) ||
+        if ((target->image && LowerAscii(record.image) != *target->image) ||
             (target->pid && record.pid != *target->pid)) {
             continue;
         }

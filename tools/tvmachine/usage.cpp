@@ -65,9 +65,9 @@ create refuses a folder that holds no machine, and writes nothing into it.
   kill PID
       Ends the process from outside with exit code 0, as a remote thread calling ExitProcess
       would, waits for its end and prints: process id, exit code.
-  wait PID
+  wait [--timeout MS] PID
       Waits until the process has ended and prints: process id, exit code (also for a
-      process that has ended already).
+      process that has ended already). With --timeout it fails once MS have passed.
   eventlog
       Prints the event log: seconds since 1970, source, type, event id, text.
   actions

@@ -1,3 +1,4 @@
+#include "core/text/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_lock.h"
 #include "machine/machine_sessions.h"
@@ -29,8 +30,7 @@ int Add(const Args& args) {
         }
     }
     if (user.name.find_first_of("/\\\t\n") != std::string::npos || user.name.front() == '.' ||
-        platform::posix::LowerAscii(user.name) ==
-            platform::posix::LowerAscii(platform::posix::kSystemAccount)) {
+        EqualIgnoringCase(user.name, platform::posix::kSystemAccount)) {
         return Fail("bad user name " + user.name);
     }
     platform::posix::MachineLock lock("users");

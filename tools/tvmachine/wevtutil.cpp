@@ -1,11 +1,11 @@
 #include <expat.h>
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "core/text/ascii_text.h"
 #include "machine/machine.h"
 #include "machine_registry.h"
 #include "system_tools.h"
@@ -74,7 +74,7 @@ bool IsGuid(std::string_view text) {
     }
     for (size_t i = 1; i < 37; ++i) {
         const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) {
+        if (dash ? text[i] != '-' : HexDigitValue(text[i]) < 0) {
             return false;
         }
     }
@@ -125,7 +125,7 @@ bool Install(const Provider& provider) {
     }
     for (size_t f = 0; f < std::size(kFileAttributes); ++f) {
         std::string name = kFileAttributes[f];
-        name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+        name[0] = UpperAscii(name[0]);
         if (!provider.files[f].empty() && !opened->WriteString(name, provider.files[f])) {
             return false;
         }

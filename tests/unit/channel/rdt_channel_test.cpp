@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "../../support/channel_listener.h"
+#include "tests/support/bounded_child_posix.h"
 #include "tests/support/exchange_mutex_free.h"
 #include "tests/support/test_machine.h"
 #include "tv/platform/named_mutex.h"
@@ -191,9 +192,8 @@ TEST_F(RdtChannelTest, TwoProcessesExchangeOneAfterTheOther) {
         }
     }
     for (pid_t child : children) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const auto status = test::WaitChildWithin(child, "an exchanging child to end");
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     }
     EXPECT_EQ(peer.requests(), 2);
     EXPECT_EQ(overlaps, 0);

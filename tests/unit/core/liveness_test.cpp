@@ -3,11 +3,11 @@
 #include <atomic>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/liveness/peer_probe.h"
 #include "core/liveness/ping_responder.h"
+#include "tests/support/bounded_thread.h"
 #include "tv/platform/clock.h"
 #include "tv/platform/loopback.h"
 #include "tv/platform/session_self.h"
@@ -65,7 +65,7 @@ class RunningResponder {
     ~RunningResponder() {
         stop_ = 1;
         socket_.Interrupt();
-        thread_.join();
+        thread_.Join("the responder to end on its stop flag and interrupt");
     }
 
     bool Answering() const { return AnswersSoon(form_.port); }
@@ -76,7 +76,7 @@ class RunningResponder {
     UdpSocket socket_;
     std::atomic<int32_t> stop_{0};
     ResponderForm form_;
-    std::thread thread_;
+    test::BoundedThread thread_;
 };
 
 // Stands on a port and answers every datagram with fixed bytes, or stays silent.
@@ -85,12 +85,12 @@ class FakeResponder {
     FakeResponder(uint16_t port, std::optional<std::string> reply, uint32_t delayMs = 0)
         : reply_(std::move(reply)), delayMs_(delayMs) {
         bound_ = socket_.BindLoopbackExclusive(port);
-        thread_ = std::thread([this] { Serve(); });
+        thread_.emplace([this] { Serve(); });
     }
 
     ~FakeResponder() {
         socket_.Interrupt();
-        thread_.join();
+        thread_->Join("the fake responder to end on its interrupt");
     }
 
     bool bound() const { return bound_; }
@@ -118,7 +118,7 @@ class FakeResponder {
     uint32_t delayMs_;
     bool bound_ = false;
     std::atomic<int> received_{0};
-    std::thread thread_;
+    std::optional<test::BoundedThread> thread_;
 };
 
 class LivenessTest : public testing::Test {
@@ -278,11 +278,12 @@ TEST_F(LivenessTest, SecondResponderOnTheSamePortEndsAtOnce) {
 TEST_F(LivenessTest, SignalResponderEndsOnItsStopFlag) {
     ResponderRecord record;
     ASSERT_TRUE(record.socket.valid());
-    std::thread responder(
+    test::BoundedThread responder(
         [&] { RunPingResponder(record.socket, SignalResponderForm(kSession, record.stop, 50)); });
     EXPECT_TRUE(AnswersSoon(SignalProbePort(kSession)));
     record.stop = 1;
-    responder.join();  // within one 50 ms wait, with no traffic
+    // Within one 50 ms wait, with no traffic.
+    responder.Join("the signal responder to end on its stop flag");
 }
 
 TEST_F(LivenessTest, SignalResponderWithStopFlagSetBeforeItsFirstWaitEnds) {
@@ -293,25 +294,26 @@ TEST_F(LivenessTest, SignalResponderWithStopFlagSetBeforeItsFirstWaitEnds) {
 
 TEST_F(LivenessTest, WardenResponderEndsWhenItsSocketIsInterrupted) {
     UdpSocket socket;
-    std::thread responder([&] { RunPingResponder(socket, WardenResponderForm(kSession)); });
+    test::BoundedThread responder([&] { RunPingResponder(socket, WardenResponderForm(kSession)); });
     EXPECT_TRUE(AnswersSoon(WardenProbePort(kSession)));
     socket.Interrupt();
-    responder.join();  // well before its 3000 ms wait ends
+    // Well before its 3000 ms wait ends.
+    responder.Join("the warden responder to end on its socket's interrupt");
 }
 
 TEST_F(LivenessTest, ProgramsRespondOnThePortsOfTheirOwnSession) {
     const uint32_t session = platform::CurrentSessionId();
     ResponderRecord record;
-    std::thread signal([&] { PingResponder(record); });
+    test::BoundedThread signal([&] { PingResponder(record); });
     UdpSocket wardenSocket;
-    std::thread warden([&] { PingResponder(wardenSocket); });
+    test::BoundedThread warden([&] { PingResponder(wardenSocket); });
     EXPECT_TRUE(AnswersSoon(SignalProbePort(session)));
     EXPECT_TRUE(AnswersSoon(WardenProbePort(session)));
     record.stop = 1;
     record.socket.Interrupt();  // ends the 3000 ms wait early
     wardenSocket.Interrupt();
-    signal.join();
-    warden.join();
+    signal.Join("TvSignal2's responder to end on its stop flag");
+    warden.Join("TvWarden2's responder to end on its interrupt");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/key/usb_key_access.h"
 #include "machine/device_notice.h"
+#include "tests/support/bounded_child_posix.h"
 #include "tests/support/test_machine.h"
 
 extern char** environ;
@@ -29,9 +30,8 @@ int Tvmachine(std::initializer_list<std::string> words) {
     if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
         return -1;
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto status = test::WaitChildWithin(pid, "tvmachine to end");
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 TEST(TvmachineKeys, PlugAndUnplugRaiseDeviceNotices) {

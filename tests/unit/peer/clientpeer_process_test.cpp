@@ -12,6 +12,7 @@
 
 #include "core/remote/remote_token_session.h"
 #include "machine/device_notice.h"
+#include "tests/support/bounded_child_posix.h"
 #include "tests/support/test_machine.h"
 
 extern char** environ;
@@ -45,9 +46,9 @@ TEST(ClientPeerProcess, ServesUntilTheConnectionEnds) {
     }
 
     ASSERT_TRUE(platform::posix::SendClientPeerControl(session, "end"));
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto status = test::WaitChildWithin(pid, "clientpeer to end on \"end\"");
+    ASSERT_TRUE(status) << "clientpeer did not end on \"end\"";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/remote/wire.h"
 #include "machine/device_notice.h"
 #include "peer_server.h"
+#include "tests/support/bounded_thread.h"
 #include "tests/support/test_machine.h"
 #include "tv/platform/virtual_channel.h"
 
@@ -68,7 +69,7 @@ TEST(KeyNotices, PeerSealsTheThreeNoticesAsTheReaderReadsThem) {
 
         peer::PeerServer server(session, peer::PeerFault::None);
         ASSERT_TRUE(server.listen());
-        std::thread serving([&] { server.run(); });
+        test::BoundedThread serving([&] { server.run(); });
 
         RDTChannel channel(win8 ? "Tolvane2Evt" : "tolvnEv", nullptr, {4, 20, 2000});
         testing::internal::CaptureStdout();
@@ -81,7 +82,7 @@ TEST(KeyNotices, PeerSealsTheThreeNoticesAsTheReaderReadsThem) {
         EXPECT_EQ(ReadNotice(*channel.getHandle(), header), "disconnected");
         Control(session, "end");
         EXPECT_EQ(ReadNotice(*channel.getHandle(), header), "RDTDisconnected");
-        serving.join();  // "end" stops the peer
+        serving.Join("the peer to stop on \"end\"");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/bounded_thread.h"
 #include "tv/platform/clock.h"
 
 namespace tv::platform {
@@ -71,13 +72,13 @@ TEST(Mailslot, InterruptEndsAWaitingAndEveryLaterRead) {
     auto slot = Mailslot::Create(kName, 128);
     ASSERT_TRUE(slot);
     MailslotReadResult pending;
-    std::thread reader([&] {
+    test::BoundedThread reader([&] {
         uint8_t buffer[128];
         pending = slot->Read(buffer, sizeof(buffer));
     });
     SleepMs(50);
     slot->Interrupt();
-    reader.join();
+    reader.Join("the interrupt to end the waiting read");
     EXPECT_EQ(pending.status, MailslotReadStatus::kEnded);
     uint8_t buffer[128];
     EXPECT_EQ(slot->Read(buffer, sizeof(buffer)).status, MailslotReadStatus::kEnded);

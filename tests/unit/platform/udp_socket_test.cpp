@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/bounded_thread.h"
 #include "tv/platform/clock.h"
 #include "tv/platform/loopback.h"
 
@@ -95,10 +96,10 @@ TEST_F(UdpSocketTest, InterruptEndsAPendingAndEveryLaterWait) {
     UdpSocket socket;
     ASSERT_TRUE(socket.BindLoopbackExclusive(kPortA));
     WaitResult pending = WaitResult::kReadable;
-    std::thread waiter([&] { pending = socket.WaitReadable(60000); });
+    test::BoundedThread waiter([&] { pending = socket.WaitReadable(60000); });
     SleepMs(50);
     socket.Interrupt();
-    waiter.join();
+    waiter.Join("the interrupt to end the pending wait");
     EXPECT_EQ(pending, WaitResult::kFailed);
     EXPECT_EQ(socket.WaitReadable(60000), WaitResult::kFailed);
 }

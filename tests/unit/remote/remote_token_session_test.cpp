@@ -11,6 +11,7 @@
 #include "core/remote/sealed_envelope_wire.h"
 #include "machine/key_store.h"
 #include "peer_server.h"
+#include "tests/interop/wire_vectors.h"
 #include "tests/support/exchange_mutex_free.h"
 #include "tests/support/test_machine.h"
 
@@ -290,6 +291,24 @@ TEST_F(RemoteSessionTest, SealedRequestsAreFreshAndPadded) {
     const uint8_t torn[] = {0, 0, 5, 0, 0, 0, 1, 2, 3, 4, 5};
     EXPECT_EQ(session->openReply(*cipher, torn, plaintext), 0);
     EXPECT_EQ(plaintext.length(), 0u) << "emptied before the decryption that failed";
+}
+
+// The session opens a reply laid out by an independent writer (tests/interop/wire_vectors.py)
+// with the cipher of its request.
+TEST_F(RemoteSessionTest, OpensTheReplyOfTheTables) {
+    RemoteTokenSession session(ExchangeMutexOwner::Channel, kQuick);
+    auto fill = [](ByteBuffer& buffer, const char* hex) {
+        const auto bytes = vectors::Bytes(hex);
+        buffer.assign(uint32_t(bytes.size()), bytes.data());
+    };
+    ByteBuffer key, iv;
+    fill(key, vectors::kSessionKey);
+    fill(iv, vectors::kSealIv);
+    AesCbcCipher cipher(key, iv);
+    ByteBuffer plaintext;
+    ASSERT_EQ(session.openReply(cipher, vectors::Bytes(vectors::kSealedReply), plaintext), 1);
+    EXPECT_EQ(std::vector<uint8_t>(plaintext.data(), plaintext.data() + plaintext.length()),
+              vectors::Bytes(vectors::kReplyPayload));
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+# Build step of the Windows builds: the installation settings as a registry file that an
+# administrator imports, every NAME=VALUE line of the settings file as a REG_SZ value of
+# HKLM\SOFTWARE\Vonel\tolvane2\Settings. Format "Windows Registry Editor Version 5.00": UTF-16LE
+# with a byte-order mark, CRLF line ends, backslash and double quote escaped by a backslash.
+#   cmake -DSETTINGS=installation_settings.txt -DOUTPUT=tolvane2_settings.reg -P this
+file(READ ${SETTINGS} settings)
+# U+FEFF, which iconv turns into the byte-order mark.
+string(ASCII 239 187 191 bom)
+set(text "${bom}Windows Registry Editor Version 5.00\r\n\r\n")
+string(APPEND text "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vonel\\tolvane2\\Settings]\r\n")
+set(count 0)
+# Line by line without a CMake list, which would split a value at its semicolons.
+while(NOT settings STREQUAL "")
+  string(FIND "${settings}" "\n" end)
+  if(end EQUAL -1)
+    set(line "${settings}")
+    set(settings "")
+  else()
+    string(SUBSTRING "${settings}" 0 ${end} line)
+    math(EXPR end "${end} + 1")
+    string(SUBSTRING "${settings}" ${end} -1 settings)
+  endif()
+  string(REGEX REPLACE "\r$" "" line "${line}")
+  if(line MATCHES "^[ \t]*(#|$)")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([A-Za-z0-9_]+)=(.*)$")
+    message(FATAL_ERROR "${SETTINGS}: not a NAME=VALUE line: ${line}")
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  set(value "${CMAKE_MATCH_2}")
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  string(APPEND text "\"${name}\"=\"${value}\"\r\n")
+  math(EXPR count "${count} + 1")
+endwhile()
+if(count EQUAL 0)
+  message(FATAL_ERROR "${SETTINGS}: no setting")
+endif()
+string(APPEND text "\r\n")
+file(WRITE ${OUTPUT}.utf8 "${text}")
+find_program(ICONV_TOOL iconv REQUIRED)
+execute_process(
+  COMMAND ${ICONV_TOOL} -f UTF-8 -t UTF-16LE ${OUTPUT}.utf8
+  OUTPUT_FILE ${OUTPUT}.new RESULT_VARIABLE failed)
+file(REMOVE ${OUTPUT}.utf8)
+if(failed)
+  message(FATAL_ERROR "iconv could not write ${OUTPUT} as UTF-16LE")
+endif()
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.new)
