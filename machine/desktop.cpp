@@ -13,16 +13,43 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_lock.h"
 #include "machine/machine_record.h"
 #include "machine/unique_fd.h"
 #include "machine/unix_address.h"
-#include "tv/platform/message_box.h"
 
 namespace tv::platform::posix {
 namespace {
+
+// MessageBoxW's button and icon bits (MB_*) and the buttons' ids (IDOK ...), with their Win32
+// values.
+enum BoxTypeBits : unsigned {
+    kMbOkCancel = 0x1,
+    kMbAbortRetryIgnore = 0x2,
+    kMbYesNoCancel = 0x3,
+    kMbYesNo = 0x4,
+    kMbRetryCancel = 0x5,
+    kMbCancelTryContinue = 0x6,
+    kMbButtonsMask = 0xF,
+    kMbIconError = 0x10,
+    kMbIconQuestion = 0x20,
+    kMbIconWarning = 0x30,
+    kMbIconInformation = 0x40,
+    kMbIconMask = 0xF0,
+};
+enum ButtonId : int {
+    kIdOk = 1,
+    kIdCancel = 2,
+    kIdAbort = 3,
+    kIdRetry = 4,
+    kIdIgnore = 5,
+    kIdYes = 6,
+    kIdNo = 7,
+    kIdTryAgain = 10,
+    kIdContinue = 11,
+};
 
 struct ButtonNameEntry {
     int id;

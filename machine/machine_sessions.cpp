@@ -5,7 +5,7 @@
 #include <charconv>
 #include <filesystem>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_record.h"
 
@@ -54,9 +54,9 @@ SessionRecord SessionFrom(uint32_t id, const MachineRecord& record) {
     if (auto winStation = record.find("winstation"); winStation != record.end()) {
         session.winStation = winStation->second;
     }
-    session.protocol = uint16_t(RecordNumber(record, "protocol", kClientProtocolConsole));
+    session.protocol = uint16_t(RecordNumber(record, "protocol", kConsoleProtocol));
     if (auto state = record.find("state"); state != record.end()) {
-        session.state = SessionStateFromName(state->second).value_or(SessionState::Down);
+        session.state = SessionStateFromName(state->second).value_or(ConnectState::Down);
     }
     session.locked = RecordNumber(record, "locked", 0) == 1;
     return session;
@@ -133,16 +133,16 @@ bool WriteSession(const SessionRecord& session) {
                             FormatRecord(record));
 }
 
-std::string_view SessionStateName(SessionState state) {
+std::string_view SessionStateName(ConnectState state) {
     size_t index = size_t(state);
     return index < kStateNames.size() ? kStateNames[index] : "down";
 }
 
-std::optional<SessionState> SessionStateFromName(std::string_view name) {
+std::optional<ConnectState> SessionStateFromName(std::string_view name) {
     const std::string lower = LowerAscii(name);
     for (size_t i = 0; i < kStateNames.size(); ++i) {
         if (kStateNames[i] == lower) {
-            return SessionState(i);
+            return ConnectState(i);
         }
     }
     return std::nullopt;

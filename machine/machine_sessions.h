@@ -10,9 +10,25 @@
 #include <string_view>
 #include <vector>
 
-#include "tv/platform/sessions.h"
-
 namespace tv::platform::posix {
+
+// A session's connection state, with the values of WTS_CONNECTSTATE_CLASS.
+enum class ConnectState : uint32_t {
+    Active = 0,
+    Connected = 1,
+    ConnectQuery = 2,
+    Shadow = 3,
+    Disconnected = 4,
+    Idle = 5,
+    Listen = 6,
+    Reset = 7,
+    Down = 8,
+    Init = 9,
+};
+
+// The session's client protocol, as WTSClientProtocolType reports it.
+inline constexpr uint16_t kConsoleProtocol = 0;
+inline constexpr uint16_t kRemoteDesktopProtocol = 2;
 
 struct UserRecord {
     std::string name;
@@ -25,8 +41,8 @@ struct SessionRecord {
     uint32_t id = 0;
     std::string user;  // empty: nobody logged on
     std::string winStation;
-    uint16_t protocol = kClientProtocolConsole;
-    SessionState state = SessionState::Connected;
+    uint16_t protocol = kConsoleProtocol;
+    ConnectState state = ConnectState::Connected;
     bool locked = false;
 };
 
@@ -43,8 +59,8 @@ std::optional<SessionRecord> ReadSession(uint32_t id);
 std::vector<SessionRecord> ReadSessions();  // by number
 bool WriteSession(const SessionRecord& session);
 
-std::string_view SessionStateName(SessionState state);
-std::optional<SessionState> SessionStateFromName(std::string_view name);
+std::string_view SessionStateName(ConnectState state);
+std::optional<ConnectState> SessionStateFromName(std::string_view name);
 
 // HKLM key of the session's LogonUI SessionData values, as a registry key path.
 std::string SessionDataKey(uint32_t session);

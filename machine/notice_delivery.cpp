@@ -61,10 +61,10 @@ std::string ServiceNoticeFolder() {
     return MachinePath("notices/service");
 }
 
-NoticeDelivery DeliverSessionNotice(const SessionNotice& notice) {
-    NoticeWire wire{uint32_t(notice.change), notice.session};
+NoticeDelivery DeliverSessionNotice(uint32_t change, uint32_t session) {
+    NoticeWire wire{change, session};
     NoticeDelivery result;
-    DeliverTo(SessionNoticeFolder(notice.session), wire, result);
+    DeliverTo(SessionNoticeFolder(session), wire, result);
     DeliverTo(ServiceNoticeFolder(), wire, result);
     return result;
 }

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "tv/platform/session_notices.h"
-
 namespace tv::platform::posix {
 
 // Wire form of one notice: the change code and the session, native order (one host).
@@ -27,6 +25,7 @@ struct NoticeDelivery {
     uint32_t failed = 0;  // listeners alive but not reached within the send time limit
 };
 
-NoticeDelivery DeliverSessionNotice(const SessionNotice& notice);
+// Sends the change (its WTS_* code) of the session to the session's programs and the service.
+NoticeDelivery DeliverSessionNotice(uint32_t change, uint32_t session);
 
 }  // namespace tv::platform::posix

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_lock.h"
 #include "machine/machine_record.h"
@@ -197,31 +197,31 @@ bool SupervisorAlive(const ProcessRecord& record) {
     return record.supervisor != 0 && (::kill(pid_t(record.supervisor), 0) == 0 || errno == EPERM);
 }
 
-EndProcessResult EndMachineProcess(uint32_t caller, uint32_t pid, uint32_t exitCode) {
+EndOutcome EndMachineProcess(uint32_t caller, uint32_t pid, uint32_t exitCode) {
     auto record = ReadProcessRecord(pid);
     if (!record) {
-        return EndProcessResult::CannotOpen;
+        return EndOutcome::CannotOpen;
     }
     const auto liveness = LivenessOf(*record);
     if (liveness == ProcessLiveness::Gone || !MayEnd(caller, *record)) {
-        return EndProcessResult::CannotOpen;
+        return EndOutcome::CannotOpen;
     }
     if (liveness == ProcessLiveness::Exited) {
-        return EndProcessResult::NotRunning;
+        return EndOutcome::NotRunning;
     }
     {
         MachineLock lock("processes");
         auto fresh = ReadProcessRecord(pid);
         if (!fresh || fresh->startTicks != record->startTicks) {
-            return EndProcessResult::NotRunning;
+            return EndOutcome::NotRunning;
         }
         fresh->endExitCode = exitCode;
         if (!WriteProcessRecord(*fresh)) {
-            return EndProcessResult::Failed;
+            return EndOutcome::Failed;
         }
     }
     if (::kill(pid_t(pid), SIGKILL) != 0) {
-        return errno == ESRCH ? EndProcessResult::NotRunning : EndProcessResult::Failed;
+        return errno == ESRCH ? EndOutcome::NotRunning : EndOutcome::Failed;
     }
     // The supervisor records the end; without a supervisor the program's disappearance is all
     // there is to wait for.
@@ -231,7 +231,7 @@ EndProcessResult EndMachineProcess(uint32_t caller, uint32_t pid, uint32_t exitC
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
     }
-    return EndProcessResult::Ended;
+    return EndOutcome::Ended;
 }
 
 }  // namespace tv::platform::posix

@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tv/platform/processes.h"
-
 namespace tv::platform::posix {
 
 struct ProcessRecord {
@@ -63,6 +61,12 @@ bool MayEnd(uint32_t caller, const ProcessRecord& target);
 // Ends a program of the machine from outside on behalf of process `caller`: the supervisor
 // records `exitCode` as its end, as Windows does for ExitProcess in a remote thread (0) or
 // TerminateProcess (taskkill: 1). Waits until the program has ended.
-EndProcessResult EndMachineProcess(uint32_t caller, uint32_t pid, uint32_t exitCode);
+enum class EndOutcome {
+    Ended,       // was running, ended, and is gone
+    CannotOpen,  // no such process, or the caller may not end it
+    NotRunning,  // had already ended
+    Failed,      // could not be made to end
+};
+EndOutcome EndMachineProcess(uint32_t caller, uint32_t pid, uint32_t exitCode);
 
 }  // namespace tv::platform::posix

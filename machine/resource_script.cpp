@@ -3,7 +3,7 @@
 #include <optional>
 #include <set>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/resource_constants.h"
 #include "machine/resource_lexer.h"
 

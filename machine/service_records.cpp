@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_record.h"
 #include "machine/machine_sessions.h"
@@ -11,6 +11,9 @@
 
 namespace tv::platform::posix {
 namespace {
+
+// ERROR_PROCESS_ABORTED: the service's process ended without reporting SERVICE_STOPPED.
+constexpr uint32_t kErrorProcessAborted = 1067;
 
 std::string Field(uint32_t value) {
     return std::to_string(value);
@@ -26,7 +29,7 @@ std::optional<std::string> ServiceDir(std::string_view name) {
     return MachinePath("services/" + LowerAscii(name));
 }
 
-std::optional<ServiceConfig> ReadServiceConfig(std::string_view name) {
+std::optional<ServiceConfigRecord> ReadServiceConfig(std::string_view name) {
     auto dir = ServiceDir(name);
     if (!dir) {
         return std::nullopt;
@@ -36,7 +39,7 @@ std::optional<ServiceConfig> ReadServiceConfig(std::string_view name) {
         return std::nullopt;
     }
     const MachineRecord record = ParseRecord(*text);
-    ServiceConfig config;
+    ServiceConfigRecord config;
     auto field = [&](std::string_view key) {
         auto it = record.find(key);
         return it == record.end() ? std::string() : it->second;
@@ -44,13 +47,13 @@ std::optional<ServiceConfig> ReadServiceConfig(std::string_view name) {
     config.name = field("name");
     config.displayName = field("display");
     config.imagePath = field("image");
-    config.serviceType = RecordNumber(record, "type", kServiceWin32OwnProcess);
-    config.startType = RecordNumber(record, "start", kServiceAutoStart);
-    config.errorControl = RecordNumber(record, "error", kServiceErrorNormal);
+    config.serviceType = RecordNumber(record, "type", kOwnProcessService);
+    config.startType = RecordNumber(record, "start", kAutoStart);
+    config.errorControl = RecordNumber(record, "error", kNormalErrorControl);
     return config;
 }
 
-bool WriteServiceConfig(const ServiceConfig& config) {
+bool WriteServiceConfig(const ServiceConfigRecord& config) {
     auto dir = ServiceDir(config.name);
     if (!dir) {
         return false;
@@ -64,8 +67,8 @@ bool WriteServiceConfig(const ServiceConfig& config) {
     return WriteMachineFile(*dir + "/config", FormatRecord(record));
 }
 
-std::vector<ServiceConfig> ListServiceConfigs() {
-    std::vector<ServiceConfig> configs;
+std::vector<ServiceConfigRecord> ListServiceConfigs() {
+    std::vector<ServiceConfigRecord> configs;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(MachinePath("services"), ec)) {
         if (auto config = ReadServiceConfig(entry.path().filename().string())) {
@@ -86,10 +89,10 @@ std::optional<ServiceRuntime> ReadServiceRuntime(std::string_view name) {
     }
     const MachineRecord record = ParseRecord(*text);
     ServiceRuntime runtime;
-    ServiceStatus& status = runtime.status;
-    status.serviceType = RecordNumber(record, "type", kServiceWin32OwnProcess);
+    ServiceStatusRecord& status = runtime.status;
+    status.serviceType = RecordNumber(record, "type", kOwnProcessService);
     status.currentState =
-        ServiceState(RecordNumber(record, "state", uint32_t(ServiceState::Stopped)));
+        ServiceRunState(RecordNumber(record, "state", uint32_t(ServiceRunState::Stopped)));
     status.controlsAccepted = RecordNumber(record, "accepted", 0);
     status.win32ExitCode = RecordNumber(record, "exit", 0);
     status.serviceSpecificExitCode = RecordNumber(record, "specific", 0);
@@ -105,7 +108,7 @@ bool WriteServiceRuntime(std::string_view name, const ServiceRuntime& runtime) {
     if (!dir) {
         return false;
     }
-    const ServiceStatus& status = runtime.status;
+    const ServiceStatusRecord& status = runtime.status;
     const MachineRecord record{{"type", Field(status.serviceType)},
                                {"state", Field(uint32_t(status.currentState))},
                                {"accepted", Field(status.controlsAccepted)},
@@ -118,17 +121,17 @@ bool WriteServiceRuntime(std::string_view name, const ServiceRuntime& runtime) {
     return WriteMachineFile(*dir + "/status", FormatRecord(record));
 }
 
-std::optional<ServiceStatus> CurrentServiceStatus(std::string_view name) {
+std::optional<ServiceStatusRecord> CurrentServiceStatus(std::string_view name) {
     auto runtime = ReadServiceRuntime(name);
     if (!runtime) {
         return std::nullopt;
     }
-    ServiceStatus& status = runtime->status;
-    if (status.currentState != ServiceState::Stopped) {
+    ServiceStatusRecord& status = runtime->status;
+    if (status.currentState != ServiceRunState::Stopped) {
         auto process = ReadProcessRecord(runtime->pid);
         if (!process || LivenessOf(*process) != ProcessLiveness::Running) {
-            status = ServiceStatus{
-                status.serviceType, ServiceState::Stopped, 0, kErrorProcessAborted, 0, 0, 0};
+            status = ServiceStatusRecord{
+                status.serviceType, ServiceRunState::Stopped, 0, kErrorProcessAborted, 0, 0, 0};
             runtime->pid = 0;
             runtime->dispatcher = 0;
             WriteServiceRuntime(name, *runtime);
@@ -139,7 +142,7 @@ std::optional<ServiceStatus> CurrentServiceStatus(std::string_view name) {
     return status;
 }
 
-void AppendServiceReport(std::string_view name, const ServiceStatus& status) {
+void AppendServiceReport(std::string_view name, const ServiceStatusRecord& status) {
     auto dir = ServiceDir(name);
     if (!dir) {
         return;
@@ -155,28 +158,28 @@ bool IsMarkedForDeletion(std::string_view name) {
     return dir && std::filesystem::exists(*dir + "/deleted", ec);
 }
 
-void RemoveIfDeleted(std::string_view name, const ServiceStatus& status) {
-    if (status.currentState == ServiceState::Stopped && IsMarkedForDeletion(name)) {
+void RemoveIfDeleted(std::string_view name, const ServiceStatusRecord& status) {
+    if (status.currentState == ServiceRunState::Stopped && IsMarkedForDeletion(name)) {
         std::error_code ec;
         std::filesystem::remove_all(*ServiceDir(name), ec);
     }
 }
 
-std::string_view ServiceStateName(ServiceState state) {
+std::string_view ServiceStateName(ServiceRunState state) {
     switch (state) {
-        case ServiceState::Stopped:
+        case ServiceRunState::Stopped:
             return "STOPPED";
-        case ServiceState::StartPending:
+        case ServiceRunState::StartPending:
             return "START_PENDING";
-        case ServiceState::StopPending:
+        case ServiceRunState::StopPending:
             return "STOP_PENDING";
-        case ServiceState::Running:
+        case ServiceRunState::Running:
             return "RUNNING";
-        case ServiceState::ContinuePending:
+        case ServiceRunState::ContinuePending:
             return "CONTINUE_PENDING";
-        case ServiceState::PausePending:
+        case ServiceRunState::PausePending:
             return "PAUSE_PENDING";
-        case ServiceState::Paused:
+        case ServiceRunState::Paused:
             return "PAUSED";
     }
     return "UNKNOWN";

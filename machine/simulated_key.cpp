@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 
 namespace tv::standin {
 namespace {

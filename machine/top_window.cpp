@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_sessions.h"
 #include "machine/message_loop.h"

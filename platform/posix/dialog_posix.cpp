@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "../common/utf16_text.h"
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "desktop_windows_posix.h"
 #include "machine/desktop.h"
 #include "machine/embedded_resources.h"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "../common/utf16_text.h"
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/machine.h"
 
 namespace tv::platform {

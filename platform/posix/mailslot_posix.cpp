@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/unique_fd.h"
 #include "machine/unix_address.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/embedded_resources.h"
 #include "machine/machine.h"
 #include "machine/unix_address.h"

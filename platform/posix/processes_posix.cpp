@@ -86,7 +86,17 @@ bool StartChildProcess(const std::string& path, const std::vector<std::string>& 
 }
 
 EndProcessResult EndProcessRemotely(uint32_t processId) {
-    return posix::EndMachineProcess(uint32_t(::getpid()), processId, 0);
+    switch (posix::EndMachineProcess(uint32_t(::getpid()), processId, 0)) {
+        case posix::EndOutcome::Ended:
+            return EndProcessResult::Ended;
+        case posix::EndOutcome::CannotOpen:
+            return EndProcessResult::CannotOpen;
+        case posix::EndOutcome::NotRunning:
+            return EndProcessResult::NotRunning;
+        case posix::EndOutcome::Failed:
+            break;
+    }
+    return EndProcessResult::Failed;
 }
 
 bool StartChildProcessUntilIdle(const std::string& path, uint32_t) {

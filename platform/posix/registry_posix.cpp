@@ -6,7 +6,7 @@
 #include <charconv>
 
 #include "../common/utf16_text.h"
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/machine.h"
 
 namespace tv::platform {

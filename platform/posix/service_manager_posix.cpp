@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_lock.h"
 #include "machine/machine_sessions.h"
@@ -70,6 +70,33 @@ void StatusToWire(const ServiceStatus& status, uint32_t (&wire)[7]) {
         status.win32ExitCode, status.serviceSpecificExitCode, status.checkPoint,
         status.waitHint};
     std::memcpy(wire, fields, sizeof(fields));
+}
+
+// The machine keeps the registration and SERVICE_STATUS in records of its own, with the same
+// Win32 values.
+posix::ServiceConfigRecord ConfigRecord(const ServiceConfig& config) {
+    return posix::ServiceConfigRecord{config.name,      config.displayName,  config.serviceType,
+                                      config.startType, config.errorControl, config.imagePath};
+}
+
+posix::ServiceStatusRecord StatusRecord(const ServiceStatus& status) {
+    return posix::ServiceStatusRecord{status.serviceType,
+                                      posix::ServiceRunState(uint32_t(status.currentState)),
+                                      status.controlsAccepted,
+                                      status.win32ExitCode,
+                                      status.serviceSpecificExitCode,
+                                      status.checkPoint,
+                                      status.waitHint};
+}
+
+ServiceStatus StatusFromRecord(const posix::ServiceStatusRecord& record) {
+    return ServiceStatus{record.serviceType,
+                         ServiceState(uint32_t(record.currentState)),
+                         record.controlsAccepted,
+                         record.win32ExitCode,
+                         record.serviceSpecificExitCode,
+                         record.checkPoint,
+                         record.waitHint};
 }
 
 // Programs outside the machine (test scripts, the host shell) act as its administrator.
@@ -233,7 +260,8 @@ std::optional<ServiceHandle> ServiceHandle::Create(const ServiceHandle& manager,
     runtime.status.serviceType = config.serviceType;
     // A service that never ran reports ERROR_SERVICE_NEVER_STARTED.
     runtime.status.win32ExitCode = 1077;
-    if (!posix::WriteServiceConfig(config) || !posix::WriteServiceRuntime(config.name, runtime)) {
+    if (!posix::WriteServiceConfig(ConfigRecord(config)) ||
+        !posix::WriteServiceRuntime(config.name, runtime)) {
         error = kErrorAccessDenied;
         return std::nullopt;
     }
@@ -278,13 +306,13 @@ bool ServiceHandle::Start(uint32_t& error) {
             error = kErrorServiceMarkedForDelete;
             return false;
         }
-        if (status->currentState != ServiceState::Stopped) {
+        if (status->currentState != posix::ServiceRunState::Stopped) {
             error = kErrorServiceAlreadyRunning;
             return false;
         }
         posix::ServiceRuntime runtime;
         runtime.status.serviceType = config->serviceType;
-        runtime.status.currentState = ServiceState::StartPending;
+        runtime.status.currentState = posix::ServiceRunState::StartPending;
         posix::WriteServiceRuntime(name, runtime);
         posix::AppendServiceReport(name, runtime.status);
         command = SplitImagePath(config->imagePath);
@@ -299,7 +327,7 @@ bool ServiceHandle::Start(uint32_t& error) {
     {
         posix::MachineLock lock("services");
         if (auto runtime = posix::ReadServiceRuntime(name);
-            runtime && runtime->status.currentState == ServiceState::StartPending) {
+            runtime && runtime->status.currentState == posix::ServiceRunState::StartPending) {
             runtime->pid = *pid;
             posix::WriteServiceRuntime(name, *runtime);
         }
@@ -343,7 +371,7 @@ bool ServiceHandle::Control(uint32_t control, ServiceStatus& status, uint32_t& e
             error = kErrorServiceDoesNotExist;
             return false;
         }
-        if (current->currentState == ServiceState::Stopped || runtime->dispatcher == 0) {
+        if (current->currentState == posix::ServiceRunState::Stopped || runtime->dispatcher == 0) {
             error = kErrorServiceNotActive;
             return false;
         }
@@ -391,7 +419,7 @@ bool ServiceHandle::QueryStatus(ServiceStatus& status, uint32_t& error) {
         error = kErrorServiceDoesNotExist;
         return false;
     }
-    status = *current;
+    status = StatusFromRecord(*current);
     return true;
 }
 
@@ -515,7 +543,7 @@ bool ClaimStart(const std::string& name, uint32_t& error) {
     }
     posix::MachineLock lock("services");
     auto runtime = posix::ReadServiceRuntime(name);
-    if (!runtime || runtime->status.currentState != ServiceState::StartPending ||
+    if (!runtime || runtime->status.currentState != posix::ServiceRunState::StartPending ||
         runtime->dispatcher != 0) {
         error = kErrorFailedServiceControllerConnect;
         return false;
@@ -596,7 +624,7 @@ bool RunServiceDispatcher(std::string_view name, ServiceMainProc main, uint32_t&
     g_dispatcher = nullptr;
     ::unlink(dispatcher.socketPath.c_str());
     posix::MachineLock lock("services");
-    posix::RemoveIfDeleted(dispatcher.name, dispatcher.last);
+    posix::RemoveIfDeleted(dispatcher.name, StatusRecord(dispatcher.last));
     return true;
 }
 
@@ -623,13 +651,13 @@ bool ReportServiceStatus(ServiceStatusHandle handle, const ServiceStatus& status
         if (!runtime) {
             return false;
         }
-        runtime->status = status;
+        runtime->status = StatusRecord(status);
         if (status.currentState == ServiceState::Stopped) {
             runtime->pid = 0;
             runtime->dispatcher = 0;
         }
         posix::WriteServiceRuntime(dispatcher->name, *runtime);
-        posix::AppendServiceReport(dispatcher->name, status);
+        posix::AppendServiceReport(dispatcher->name, runtime->status);
     }
     {
         std::lock_guard lock(dispatcher->mutex);

@@ -1,6 +1,6 @@
 #include "tv/platform/sessions.h"
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/machine_sessions.h"
 
 namespace tv::platform {
@@ -19,7 +19,7 @@ std::optional<posix::UserRecord> SessionUser(const posix::SessionRecord& session
 std::optional<std::vector<SessionInfo>> EnumerateSessions() {
     std::vector<SessionInfo> sessions;
     for (const auto& record : posix::ReadSessions()) {
-        sessions.push_back({record.id, record.state});
+        sessions.push_back({record.id, SessionState(uint32_t(record.state))});
     }
     return sessions;
 }

@@ -8,6 +8,7 @@
 #include "machine/machine_sessions.h"
 #include "machine/notice_delivery.h"
 #include "machine/workstation_actions.h"
+#include "tv/platform/session_notices.h"
 #include "tv/platform/session_self.h"
 
 namespace tv::platform {
@@ -31,11 +32,11 @@ void ChangeSession(uint32_t id, SessionChange change) {
             return;
         }
         session->user.clear();
-        session->state = SessionState::Connected;
+        session->state = posix::ConnectState::Connected;
         session->locked = false;
     }
     if (posix::WriteSession(*session)) {
-        posix::DeliverSessionNotice({change, id});
+        posix::DeliverSessionNotice(uint32_t(change), id);
     }
 }
 

@@ -64,8 +64,8 @@ void AddBoundSession(uint32_t session, bool remoteDesktop) {
     record.user = "watched";
     record.winStation = remoteDesktop ? "RDP-Tcp#" + std::to_string(session) : "Console";
     record.protocol =
-        remoteDesktop ? platform::kClientProtocolRemoteDesktop : platform::kClientProtocolConsole;
-    record.state = platform::SessionState::Active;
+        remoteDesktop ? platform::posix::kRemoteDesktopProtocol : platform::posix::kConsoleProtocol;
+    record.state = platform::posix::ConnectState::Active;
     ASSERT_TRUE(platform::posix::WriteSession(record));
     MakeSessionDataKey(session);
     ASSERT_TRUE(WriteTokenValues(session, "1234", 1));

@@ -97,7 +97,7 @@ int CreateVerb(const Args& args) {
     platform::posix::SessionRecord services;
     services.id = 0;
     services.winStation = "Services";
-    services.state = platform::SessionState::Disconnected;
+    services.state = platform::posix::ConnectState::Disconnected;
     if (ec || !WriteMachineFile(MachinePath("machine/loopback"), std::to_string(loopback)) ||
         !WriteMachineFile(MachinePath("machine/windows_version"), version) ||
         !WriteMachineFile(MachinePath("machine/domain"), domain) ||

@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/desktop.h"
 #include "machine/machine.h"
 #include "machine/machine_sessions.h"

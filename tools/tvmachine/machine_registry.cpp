@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_sessions.h"
 

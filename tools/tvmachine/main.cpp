@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <map>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "desktop_verbs.h"
 #include "key_verbs.h"
 #include "machine/machine.h"

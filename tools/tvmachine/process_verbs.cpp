@@ -73,13 +73,13 @@ int KillVerb(const Args& args) {
         return Fail("no process " + std::string(args[0]));
     }
     switch (platform::posix::EndMachineProcess(uint32_t(::getpid()), record->pid, 0)) {
-        case platform::EndProcessResult::Ended:
+        case platform::posix::EndOutcome::Ended:
             return PrintExitCode(*record);
-        case platform::EndProcessResult::NotRunning:
+        case platform::posix::EndOutcome::NotRunning:
             return Fail("process " + std::string(args[0]) + " has already ended");
-        case platform::EndProcessResult::CannotOpen:
+        case platform::posix::EndOutcome::CannotOpen:
             return Fail("no process " + std::string(args[0]));
-        case platform::EndProcessResult::Failed:
+        case platform::posix::EndOutcome::Failed:
             break;
     }
     return Fail("cannot end process " + std::string(args[0]));

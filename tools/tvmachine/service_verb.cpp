@@ -10,7 +10,7 @@ namespace {
 namespace posix = platform::posix;
 
 // name, state, checkpoint, Windows exit code, process id (0: none).
-void PrintStatus(const platform::ServiceConfig& config) {
+void PrintStatus(const posix::ServiceConfigRecord& config) {
     posix::MachineLock lock("services");
     auto status = posix::CurrentServiceStatus(config.name);
     auto runtime = posix::ReadServiceRuntime(config.name);
@@ -24,7 +24,7 @@ void PrintStatus(const platform::ServiceConfig& config) {
 
 // What CreateServiceW registered and the controls the service accepts, one "name\tvalue" line
 // each.
-void PrintRegistration(const platform::ServiceConfig& config) {
+void PrintRegistration(const posix::ServiceConfigRecord& config) {
     std::printf("image\t%s\n", config.imagePath.c_str());
     std::printf("display\t%s\n", config.displayName.c_str());
     std::printf("type\t%u\nstart\t%u\nerrorcontrol\t%u\n", config.serviceType, config.startType,

@@ -4,13 +4,14 @@
 #include "machine/machine_sessions.h"
 #include "machine/notice_delivery.h"
 #include "machine_registry.h"
+#include "tv/platform/session_notices.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {
 namespace {
 
 using platform::SessionChange;
-using platform::SessionState;
+using platform::posix::ConnectState;
 using platform::posix::SessionRecord;
 
 struct EventName {
@@ -38,7 +39,7 @@ int Add(const Args& args) {
     SessionRecord session;
     session.id = *id;
     std::optional<bool> remote;
-    std::optional<SessionState> state;
+    std::optional<ConnectState> state;
     for (size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--console" || args[i] == "--rdp") {
             remote = args[i] == "--rdp";
@@ -67,9 +68,9 @@ int Add(const Args& args) {
         session.winStation = *remote ? "RDP-Tcp#" + std::to_string(session.id) : "Console";
     }
     session.protocol =
-        *remote ? platform::kClientProtocolRemoteDesktop : platform::kClientProtocolConsole;
+        *remote ? platform::posix::kRemoteDesktopProtocol : platform::posix::kConsoleProtocol;
     session.state =
-        state.value_or(session.user.empty() ? SessionState::Connected : SessionState::Active);
+        state.value_or(session.user.empty() ? ConnectState::Connected : ConnectState::Active);
     platform::posix::MachineLock lock("sessions");
     if (platform::posix::ReadSession(session.id)) {
         return Fail("session " + std::to_string(session.id) + " exists already");
@@ -94,8 +95,8 @@ int List() {
 // The session as the event leaves it.
 std::optional<std::string> Apply(SessionChange change, SessionRecord& session,
                                  std::optional<std::string_view> user) {
-    const SessionState connected =
-        session.user.empty() ? SessionState::Connected : SessionState::Active;
+    const ConnectState connected =
+        session.user.empty() ? ConnectState::Connected : ConnectState::Active;
     switch (change) {
         case SessionChange::ConsoleConnect:
         case SessionChange::RemoteConnect:
@@ -103,7 +104,7 @@ std::optional<std::string> Apply(SessionChange change, SessionRecord& session,
             break;
         case SessionChange::ConsoleDisconnect:
         case SessionChange::RemoteDisconnect:
-            session.state = SessionState::Disconnected;
+            session.state = ConnectState::Disconnected;
             break;
         case SessionChange::SessionLogon:
             if (user) {
@@ -115,12 +116,12 @@ std::optional<std::string> Apply(SessionChange change, SessionRecord& session,
             if (session.user.empty()) {
                 return std::string("logon needs a user");
             }
-            session.state = SessionState::Active;
+            session.state = ConnectState::Active;
             session.locked = false;
             break;
         case SessionChange::SessionLogoff:
             session.user.clear();
-            session.state = SessionState::Connected;
+            session.state = ConnectState::Connected;
             session.locked = false;
             break;
         case SessionChange::SessionLock:
@@ -156,7 +157,7 @@ int Event(SessionChange change, const Args& args) {
     if (!platform::posix::WriteSession(*session)) {
         return Fail("cannot write session " + std::to_string(*id));
     }
-    auto delivery = platform::posix::DeliverSessionNotice({change, *id});
+    auto delivery = platform::posix::DeliverSessionNotice(uint32_t(change), *id);
     std::printf("%u\n", delivery.delivered);
     if (delivery.failed != 0) {
         return Fail(std::to_string(delivery.failed) + " listeners did not take the notice");

@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/machine_journal.h"
 #include "machine/machine_sessions.h"
 #include "machine/process_table.h"
@@ -73,7 +73,7 @@ int Taskkill(const Args& args) {
         }
         ++found;
         auto result = platform::posix::EndMachineProcess(caller, record.pid, kTerminatedExitCode);
-        if (result == platform::EndProcessResult::Ended) {
+        if (result == platform::posix::EndOutcome::Ended) {
             std::printf("SUCCESS: The process \"%s\" with PID %u has been terminated.\n",
                         record.image.c_str(), record.pid);
         } else {

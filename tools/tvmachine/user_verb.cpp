@@ -1,4 +1,4 @@
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/machine.h"
 #include "machine/machine_lock.h"
 #include "machine/machine_sessions.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "machine/machine.h"
 #include "machine_registry.h"
 #include "system_tools.h"

@@ -24,9 +24,9 @@ KeyDataMachine::KeyDataMachine(KeyPlace place) : place_(place) {
     record.id = session_;
     record.user = "keyuser";
     record.winStation = place == KeyPlace::Remote ? "RDP-Tcp#1" : "Console";
-    record.protocol = place == KeyPlace::Remote ? platform::kClientProtocolRemoteDesktop
-                                                : platform::kClientProtocolConsole;
-    record.state = platform::SessionState::Active;
+    record.protocol = place == KeyPlace::Remote ? platform::posix::kRemoteDesktopProtocol
+                                                : platform::posix::kConsoleProtocol;
+    record.state = platform::posix::ConnectState::Active;
     platform::posix::WriteSession(record);
     ::setenv("TV_SESSION", std::to_string(session_).c_str(), 1);
     std::filesystem::remove_all(platform::posix::KeyStore::Local().folder());

@@ -1,4 +1,4 @@
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 
 #include <gtest/gtest.h>
 
