@@ -24,7 +24,7 @@ function(tv_add_resources target rc_file)
 #include \"machine/embedded_resources.h\"
 
 namespace {
-const tv::platform::posix::EmbeddedResources resources(
+const tv::machine::EmbeddedResources resources(
     \"${rc_name}\", R\"tvrc(${rc_text})tvrc\",
     {
 ${header_entries}    });

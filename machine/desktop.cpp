@@ -20,7 +20,7 @@
 #include "machine/unique_fd.h"
 #include "machine/unix_address.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 namespace {
 
 // MessageBoxW's button and icon bits (MB_*) and the buttons' ids (IDOK ...), with their Win32
@@ -575,4 +575,4 @@ WorkAreaRect ReadWorkArea() {
     return area;
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 // Backslash, tab, line feed and carriage return as \\, \t, \n, \r, so that a text stays one
 // field of one line.
@@ -179,4 +179,4 @@ struct WorkAreaRect {
 };
 WorkAreaRect ReadWorkArea();
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -14,7 +14,7 @@
 #include "machine/unique_fd.h"
 #include "machine/unix_address.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,4 +123,4 @@ std::optional<DeviceNotice> DeviceNoticeReceiver::wait(uint32_t timeoutMs) {
     return notice;
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

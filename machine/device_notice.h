@@ -15,7 +15,7 @@
 
 #include "machine/unique_fd.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 constexpr uint32_t kDeviceArrival = 0x8000;
 constexpr uint32_t kDeviceRemoveComplete = 0x8004;
@@ -58,4 +58,4 @@ class DeviceNoticeReceiver {
     std::string path_;
 };
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <optional>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 namespace {
 
 struct Registered {
@@ -44,4 +44,4 @@ const ResourceScript* ProgramResources() {
     return script ? &*script : nullptr;
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

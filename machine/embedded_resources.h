@@ -10,7 +10,7 @@
 
 #include "machine/resource_script.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 struct EmbeddedResources {
     EmbeddedResources(std::string_view scriptName, std::string_view scriptText,
@@ -21,4 +21,4 @@ struct EmbeddedResources {
 // printed on stderr once).
 const ResourceScript* ProgramResources();
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -12,7 +12,7 @@
 #include "machine/machine.h"
 #include "machine/unique_fd.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 namespace {
 
 namespace fs = std::filesystem;
@@ -136,4 +136,4 @@ bool KeyStore::unplug(uint32_t serial) const {
     return removed;
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -16,7 +16,7 @@
 
 #include "machine/simulated_key.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 class KeyStore {
   public:
@@ -49,4 +49,4 @@ class KeyStore {
     std::string folder_;
 };
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 const std::string& MachineDir() {
     static const std::string dir = [] {
@@ -80,4 +80,4 @@ std::optional<std::string> MachineProperty(std::string_view name) {
     return text;
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

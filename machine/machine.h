@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 // $TV_MACHINE; ends the process with a clear message when it is not set, since nothing of the
 // suite can run without a machine.
@@ -31,4 +31,4 @@ uint32_t ProcessSession();
 // A machine property from $TV_MACHINE/machine/NAME (loopback, windows_version, ...).
 std::optional<std::string> MachineProperty(std::string_view name);
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -9,7 +9,7 @@
 #include "machine/machine.h"
 #include "machine/unique_fd.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 bool AppendJournalRecord(const char* file, uint32_t session,
                          const std::vector<std::string>& fields) {
@@ -30,4 +30,4 @@ bool AppendJournalRecord(const char* file, uint32_t session,
     return written;
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 // Control characters in the fields become blanks, so no text can start a forged record.
 bool AppendJournalRecord(const char* file, uint32_t session,
@@ -19,4 +19,4 @@ bool AppendJournalRecord(const char* file, uint32_t session,
 // ("taskkill", its arguments joined by blanks).
 inline constexpr char kShellRunsFile[] = "shellruns";
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -10,7 +10,7 @@
 
 #include "machine/machine.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 MachineLock::MachineLock(std::string_view name) {
     const std::string dir = MachinePath("locks");
@@ -29,4 +29,4 @@ MachineLock::MachineLock(std::string_view name) {
     }
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

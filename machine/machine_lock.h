@@ -7,7 +7,7 @@
 
 #include "machine/unique_fd.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 class MachineLock {
   public:
@@ -21,4 +21,4 @@ class MachineLock {
     UniqueFd fd_;
 };
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

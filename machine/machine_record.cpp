@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 MachineRecord ParseRecord(std::string_view text) {
     MachineRecord record;
@@ -40,4 +40,4 @@ uint32_t RecordNumber(const MachineRecord& record, std::string_view field, uint3
     return value;
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

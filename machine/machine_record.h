@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 using MachineRecord = std::map<std::string, std::string, std::less<>>;
 
@@ -18,4 +18,4 @@ std::string FormatRecord(const MachineRecord& record);
 // A field as an unsigned 32-bit decimal; `fallback` when missing or malformed.
 uint32_t RecordNumber(const MachineRecord& record, std::string_view field, uint32_t fallback);
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

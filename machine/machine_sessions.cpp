@@ -9,7 +9,7 @@
 #include "machine/machine.h"
 #include "machine/machine_record.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 namespace {
 
 constexpr std::array<std::string_view, 10> kStateNames = {
@@ -153,4 +153,4 @@ std::string SessionDataKey(uint32_t session) {
            std::to_string(session);
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 // A session's connection state, with the values of WTS_CONNECTSTATE_CLASS.
 enum class ConnectState : uint32_t {
@@ -65,4 +65,4 @@ std::optional<ConnectState> SessionStateFromName(std::string_view name);
 // HKLM key of the session's LogonUI SessionData values, as a registry key path.
 std::string SessionDataKey(uint32_t session);
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -242,4 +242,4 @@ MessageLoop& ThreadMessageLoop() {
     return *made;
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

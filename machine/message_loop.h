@@ -13,7 +13,7 @@
 
 #include "machine/unique_fd.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 class MessageLoop {
   public:
@@ -56,4 +56,4 @@ class MessageLoop {
 // The loop of the calling thread, made on first use as a Win32 thread's queue is.
 MessageLoop& ThreadMessageLoop();
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

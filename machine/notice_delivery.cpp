@@ -12,7 +12,7 @@
 #include "machine/unique_fd.h"
 #include "machine/unix_address.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 namespace {
 
@@ -69,4 +69,4 @@ NoticeDelivery DeliverSessionNotice(uint32_t change, uint32_t session) {
     return result;
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 // Wire form of one notice: the change code and the session, native order (one host).
 struct NoticeWire {
@@ -28,4 +28,4 @@ struct NoticeDelivery {
 // Sends the change (its WTS_* code) of the session to the session's programs and the service.
 NoticeDelivery DeliverSessionNotice(uint32_t change, uint32_t session);
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

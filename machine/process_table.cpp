@@ -15,7 +15,7 @@
 #include "machine/machine_record.h"
 #include "machine/machine_sessions.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 namespace {
 
 constexpr uint32_t kEndPollMs = 5;
@@ -234,4 +234,4 @@ EndOutcome EndMachineProcess(uint32_t caller, uint32_t pid, uint32_t exitCode) {
     return EndOutcome::Ended;
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

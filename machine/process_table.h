@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 struct ProcessRecord {
     uint32_t pid = 0;
@@ -69,4 +69,4 @@ enum class EndOutcome {
 };
 EndOutcome EndMachineProcess(uint32_t caller, uint32_t pid, uint32_t exitCode);
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

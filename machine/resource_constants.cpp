@@ -1,6 +1,6 @@
 #include "machine/resource_constants.h"
 
-namespace tv::platform::posix::rc {
+namespace tv::machine::rc {
 
 const std::map<std::string, int64_t, std::less<>>& Win32Constants() {
     static const std::map<std::string, int64_t, std::less<>> constants = {
@@ -159,4 +159,4 @@ const std::map<std::string, int64_t, std::less<>>& Win32Constants() {
     return constants;
 }
 
-}  // namespace tv::platform::posix::rc
+}  // namespace tv::machine::rc

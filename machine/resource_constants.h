@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-namespace tv::platform::posix::rc {
+namespace tv::machine::rc {
 
 const std::map<std::string, int64_t, std::less<>>& Win32Constants();
 
-}  // namespace tv::platform::posix::rc
+}  // namespace tv::machine::rc

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace tv::platform::posix::rc {
+namespace tv::machine::rc {
 
 [[noreturn]] void Fail(const Token& at, const std::string& what) {
     throw ScriptError(at.file + ":" + std::to_string(at.line) + ": " + what);
@@ -188,4 +188,4 @@ std::string Lexer::ReadString(const std::string& file, int line, std::string_vie
     throw ScriptError(file + ":" + std::to_string(line) + ": string without its closing quote");
 }
 
-}  // namespace tv::platform::posix::rc
+}  // namespace tv::machine::rc

@@ -14,7 +14,7 @@
 
 #include "machine/resource_script.h"
 
-namespace tv::platform::posix::rc {
+namespace tv::machine::rc {
 
 struct Token {
     enum class Kind { Name, Number, String, Punct, End } kind = Kind::End;
@@ -59,4 +59,4 @@ class Lexer {
     bool inComment_ = false;
 };
 
-}  // namespace tv::platform::posix::rc
+}  // namespace tv::machine::rc

@@ -7,7 +7,7 @@
 #include "machine/resource_constants.h"
 #include "machine/resource_lexer.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 namespace {
 
 using rc::Fail;
@@ -490,4 +490,4 @@ std::variant<ResourceScript, ResourceScriptError> ParseResourceScript(
     }
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

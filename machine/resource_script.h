@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 struct ControlTemplate {
     std::string statement;    // LTEXT, EDITTEXT, CONTROL, ... as written (upper case)
@@ -88,4 +88,4 @@ inline constexpr uint32_t kBsDefPushButton = 0x0001;
 inline constexpr uint32_t kLbsNotify = 0x0001;
 inline constexpr uint32_t kLbsSort = 0x0002;
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

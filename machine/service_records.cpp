@@ -9,7 +9,7 @@
 #include "machine/machine_sessions.h"
 #include "machine/process_table.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 namespace {
 
 // ERROR_PROCESS_ABORTED: the service's process ended without reporting SERVICE_STOPPED.
@@ -185,4 +185,4 @@ std::string_view ServiceStateName(ServiceRunState state) {
     return "UNKNOWN";
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 // SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START and SERVICE_ERROR_NORMAL.
 inline constexpr uint32_t kOwnProcessService = 0x10;
@@ -84,4 +84,4 @@ bool IsMarkedForDeletion(std::string_view name);
 // "STOPPED", "START_PENDING", ...
 std::string_view ServiceStateName(ServiceRunState state);
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

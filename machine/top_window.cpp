@@ -15,7 +15,7 @@
 #include "machine/message_loop.h"
 #include "machine/unix_address.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 namespace {
 
 constexpr char kCloseRequest[] = "close";
@@ -108,4 +108,4 @@ void QuitLoopOnClose(MessageLoop& loop, TopWindowEndpoint& endpoint, UniqueFd& h
     });
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

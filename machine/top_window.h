@@ -13,7 +13,7 @@
 
 #include "machine/unique_fd.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 class TopWindowEndpoint {
   public:
@@ -50,4 +50,4 @@ void QuitLoopOnClose(MessageLoop& loop, TopWindowEndpoint& endpoint, UniqueFd& h
 // once its owner has handled it; false when there is no such window.
 bool SendCloseToTopWindow(std::string_view className);
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

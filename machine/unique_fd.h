@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 class UniqueFd {
   public:
@@ -37,4 +37,4 @@ class UniqueFd {
     int fd_ = -1;
 };
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 // False when the path does not fit: the kernel would cut it and reach another file.
 inline bool FillUnixAddress(const std::string& path, sockaddr_un& address) {
@@ -21,4 +21,4 @@ inline bool FillUnixAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -4,8 +4,8 @@
 // $TV_MACHINE/actions as one line "<unix seconds>\t<session>\t<lock|logoff>" (under flock), so
 // that tests and `tvmachine actions` see each call. Internal to the posix backend and tvmachine.
 
-namespace tv::platform::posix {
+namespace tv::machine {
 
 inline constexpr char kWorkstationActionsFile[] = "actions";
 
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

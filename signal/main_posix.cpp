@@ -15,7 +15,7 @@
 
 namespace {
 
-using tv::platform::posix::MessageLoop;
+using tv::machine::MessageLoop;
 
 tv::SignalTimings Timings() {
     const char* text = std::getenv("TV_SIGNAL_TIMINGS");
@@ -35,9 +35,9 @@ int main() {
         return 0;
     }
     MessageLoop loop;
-    tv::platform::posix::TopWindowEndpoint endpoint(tv::kSignalWindowClass);
-    tv::platform::posix::UniqueFd handledClose;
-    tv::platform::posix::QuitLoopOnClose(loop, endpoint, handledClose);
+    tv::machine::TopWindowEndpoint endpoint(tv::kSignalWindowClass);
+    tv::machine::UniqueFd handledClose;
+    tv::machine::QuitLoopOnClose(loop, endpoint, handledClose);
     tv::SignalWindow window(std::move(*instanceMutex), Timings(),
                             [&loop] { loop.Post([&loop] { loop.Quit(0); }); });
     if (!window.OnCreate()) {

@@ -17,8 +17,8 @@ struct KeyWindowThread::State {
 
     // The window's own message loop: it sleeps until a device notice comes or Stop() quits it.
     void Run() {
-        platform::posix::MessageLoop windowLoop;
-        platform::posix::DeviceNoticeReceiver receiver;
+        machine::MessageLoop windowLoop;
+        machine::DeviceNoticeReceiver receiver;
         KeyArrival arrival(list);
         MarkReady(windowLoop);
         if (receiver.isOpen()) {
@@ -28,8 +28,8 @@ struct KeyWindowThread::State {
         loop = nullptr;
     }
 
-    static void Watch(platform::posix::MessageLoop& windowLoop,
-                      platform::posix::DeviceNoticeReceiver& receiver, KeyArrival& arrival) {
+    static void Watch(machine::MessageLoop& windowLoop, machine::DeviceNoticeReceiver& receiver,
+                      KeyArrival& arrival) {
         windowLoop.Watch(receiver.descriptor(), [&] {
             auto notice = receiver.wait(0);
             // A removal that made the decision act closes the window: no more keys watched.
@@ -40,7 +40,7 @@ struct KeyWindowThread::State {
         windowLoop.Run();
     }
 
-    void MarkReady(platform::posix::MessageLoop& windowLoop) {
+    void MarkReady(machine::MessageLoop& windowLoop) {
         std::lock_guard lock(mutex);
         loop = &windowLoop;
         ready = true;
@@ -51,7 +51,7 @@ struct KeyWindowThread::State {
     std::mutex mutex;
     std::condition_variable readyChanged;
     bool ready = false;
-    platform::posix::MessageLoop* loop = nullptr;  // while the window runs
+    machine::MessageLoop* loop = nullptr;  // while the window runs
     std::thread thread;
 };
 

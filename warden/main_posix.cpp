@@ -17,7 +17,7 @@
 
 namespace {
 
-using tv::platform::posix::MessageLoop;
+using tv::machine::MessageLoop;
 
 // The main window's one timer on the loop (the window itself has no number here).
 constexpr uintptr_t kPollTimerId = 7;
@@ -43,9 +43,9 @@ std::string CommandLine(int argc, char** argv) {
 
 int RunWindow(tv::WardenStart start, const tv::WardenTimings& timings) {
     MessageLoop loop;
-    tv::platform::posix::TopWindowEndpoint endpoint(tv::kWardenWindowClass);
-    tv::platform::posix::UniqueFd handledClose;
-    tv::platform::posix::QuitLoopOnClose(loop, endpoint, handledClose);
+    tv::machine::TopWindowEndpoint endpoint(tv::kWardenWindowClass);
+    tv::machine::UniqueFd handledClose;
+    tv::machine::QuitLoopOnClose(loop, endpoint, handledClose);
     tv::WardenWindow window(std::move(start), timings);
     std::optional<tv::platform::posix::SessionNoticeSource> notices;
     std::function<void()> onPollTimer = [&] {
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const tv::WardenTimings timings = Timings();
     auto prepared = tv::PrepareWardenStart(CommandLine(argc, argv), timings, [] {
-        tv::platform::posix::SendCloseToTopWindow(tv::kWardenWindowClass);
+        tv::machine::SendCloseToTopWindow(tv::kWardenWindowClass);
     });
     if (auto* exitCode = std::get_if<int>(&prepared)) {
         return *exitCode;

@@ -38,7 +38,7 @@ bool posix::IsOwnWindow(uintptr_t window) {
         WindowFromNumber(window), [](LiveWindow*) { return true; }, false);
 }
 
-bool posix::SetTrackedMenu(uintptr_t window, std::vector<MenuItemRecord> items) {
+bool posix::SetTrackedMenu(uintptr_t window, std::vector<machine::MenuItemRecord> items) {
     return ProcessDesktop::Get().Change(WindowFromNumber(window), [&](LiveWindow& live) {
         live.menu = std::move(items);
         return true;
@@ -56,15 +56,15 @@ WindowHandle CreateModelessDialog(int templateId, DialogProcedure& procedure, Wi
 }
 
 int RunDialogMessageLoop(WindowHandle) {
-    return posix::ThreadMessageLoop().Run();
+    return machine::ThreadMessageLoop().Run();
 }
 
 void PostQuit(int code) {
-    posix::ThreadMessageLoop().Quit(code);
+    machine::ThreadMessageLoop().Quit(code);
 }
 
 bool PostWindowMessage(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam) {
-    posix::MessageLoop* loop = ProcessDesktop::Get().LoopOf(window);
+    machine::MessageLoop* loop = ProcessDesktop::Get().LoopOf(window);
     if (loop == nullptr) {
         return false;
     }
@@ -75,7 +75,7 @@ bool PostWindowMessage(WindowHandle window, unsigned message, uintptr_t wParam, 
 }
 
 unsigned RegisterWindowMessageName(std::string_view name) {
-    return posix::RegisteredMessage(name);
+    return machine::RegisteredMessage(name);
 }
 
 bool DestroyDialog(WindowHandle window) {
@@ -156,7 +156,7 @@ int ListAddText(WindowHandle dialog, int id, const std::string& text) {
     int index = -1;
     ProcessDesktop::Get().ChangeControl(dialog, id, [&](LiveWindow&, LiveControl& control) {
         auto at = control.items.end();
-        if (control.source->style & posix::kLbsSort) {
+        if (control.source->style & machine::kLbsSort) {
             at = std::upper_bound(control.items.begin(), control.items.end(), text,
                                   [](const std::string& a, const std::string& b) {
                                       return LowerAscii(a) < LowerAscii(b);
@@ -188,7 +188,7 @@ int ListSelection(WindowHandle dialog, int id) {
 }
 
 bool SetWindowTimer(WindowHandle window, uintptr_t id, uint32_t ms) {
-    posix::MessageLoop* loop = ProcessDesktop::Get().LoopOf(window);
+    machine::MessageLoop* loop = ProcessDesktop::Get().LoopOf(window);
     if (loop == nullptr) {
         return false;
     }
@@ -199,7 +199,7 @@ bool SetWindowTimer(WindowHandle window, uintptr_t id, uint32_t ms) {
 }
 
 bool KillWindowTimer(WindowHandle window, uintptr_t id) {
-    posix::MessageLoop* loop = ProcessDesktop::Get().LoopOf(window);
+    machine::MessageLoop* loop = ProcessDesktop::Get().LoopOf(window);
     if (loop == nullptr) {
         return false;
     }
@@ -214,7 +214,7 @@ std::optional<ScreenRect> WindowBounds(WindowHandle window) {
 }
 
 std::optional<ScreenRect> WorkArea() {
-    const posix::WorkAreaRect area = posix::ReadWorkArea();
+    const machine::WorkAreaRect area = machine::ReadWorkArea();
     return ScreenRect{area.left, area.top, area.right, area.bottom};
 }
 
@@ -227,7 +227,7 @@ bool MoveWindowTo(WindowHandle window, int x, int y) {
 }
 
 std::optional<std::string> LoadResourceString(int id, size_t maxUnits) {
-    const posix::ResourceScript* script = posix::ProgramResources();
+    const machine::ResourceScript* script = machine::ProgramResources();
     if (script == nullptr || maxUnits == 0) {
         return std::nullopt;
     }

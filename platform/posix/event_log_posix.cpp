@@ -58,7 +58,7 @@ class LogFile {
     }
 
   private:
-    posix::UniqueFd fd_;
+    machine::UniqueFd fd_;
 };
 
 }  // namespace
@@ -71,7 +71,7 @@ bool WriteEventLog(std::string_view source, EventType type, uint32_t eventId,
     }
     const std::string record = std::to_string(UnixTimeSeconds()) + "\t" + OneLine(source) + "\t" +
                                TypeName(type) + "\t" + std::to_string(eventId) + "\t" + text + "\n";
-    LogFile log(posix::MachinePath("eventlog"));
+    LogFile log(machine::MachinePath("eventlog"));
     return log.Append(record);
 }
 

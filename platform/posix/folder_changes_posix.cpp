@@ -12,7 +12,7 @@
 namespace tv::platform {
 
 struct FolderChangeNotice::State {
-    posix::UniqueFd inotify;
+    machine::UniqueFd inotify;
 };
 
 FolderChangeNotice::FolderChangeNotice(std::unique_ptr<State> state) : state_(std::move(state)) {}

@@ -134,7 +134,7 @@ uint64_t NowMs() {
 }
 
 bool Record(unsigned virtualKey, unsigned scanCode, bool up, bool unicode) {
-    return posix::AppendKeyEvent(
+    return machine::AppendKeyEvent(
         {CurrentSessionId(), ::getpid(), NowMs(), virtualKey, scanCode, up, unicode});
 }
 

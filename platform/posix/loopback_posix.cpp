@@ -9,7 +9,7 @@ namespace {
 
 // The machine's X of 127.77.X.1; a machine without the property uses 1.
 uint32_t MachineOctet() {
-    auto text = posix::MachineProperty("loopback");
+    auto text = machine::MachineProperty("loopback");
     unsigned value = 0;
     if (text &&
         std::from_chars(text->data(), text->data() + text->size(), value).ec == std::errc() &&

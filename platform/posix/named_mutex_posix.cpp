@@ -49,8 +49,8 @@ bool Flock(int fd, int operation) {
 struct MutexState {
     std::string key;
     // Closing a file drops the flocks held through it.
-    posix::UniqueFd handles;
-    posix::UniqueFd owner;
+    machine::UniqueFd handles;
+    machine::UniqueFd owner;
     std::mutex lock;
     std::condition_variable freed;
     std::thread::id owningThread;  // also set while that thread waits for the flock
@@ -116,10 +116,10 @@ enum class Join { Create, OpenExisting };
 
 // Joins the mutex's handles in the machine; `existed` tells whether another process held one.
 std::shared_ptr<MutexState> JoinMachineMutex(const std::string& key, Join join, bool& existed) {
-    const std::string folder = posix::MachinePath("mutexes/" + key);
+    const std::string folder = machine::MachinePath("mutexes/" + key);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    posix::UniqueFd guard(OpenFile(posix::MachinePath("mutexes/guard")));
+    machine::UniqueFd guard(OpenFile(machine::MachinePath("mutexes/guard")));
     if (!guard.valid() || !Flock(guard.get(), LOCK_EX)) {
         return nullptr;
     }

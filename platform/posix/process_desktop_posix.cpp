@@ -26,10 +26,10 @@ constexpr int kCaptionFrameHeight = 28;
 constexpr int kLbnSelChange = 1;
 constexpr char kDialogManagerClass[] = "#32770";
 
-std::string ControlKind(const ControlTemplate& control) {
+std::string ControlKind(const machine::ControlTemplate& control) {
     if (control.windowClass == "button") {
-        switch (control.style & kBsTypeMask) {
-            case kBsDefPushButton:
+        switch (control.style & machine::kBsTypeMask) {
+            case machine::kBsDefPushButton:
                 return "defbutton";
             case 0x2:
             case 0x3:
@@ -48,34 +48,35 @@ std::string ControlKind(const ControlTemplate& control) {
     return control.windowClass;
 }
 
-std::vector<std::string> ControlFlags(const ControlTemplate& control) {
+std::vector<std::string> ControlFlags(const machine::ControlTemplate& control) {
     std::vector<std::string> flags;
     if (control.windowClass == "edit") {
-        if (control.style & kEsPassword)
+        if (control.style & machine::kEsPassword)
             flags.push_back("password");
-        if (control.style & kEsNumber)
+        if (control.style & machine::kEsNumber)
             flags.push_back("number");
-        if (control.style & kEsReadOnly)
+        if (control.style & machine::kEsReadOnly)
             flags.push_back("readonly");
     }
     if (control.windowClass == "listbox") {
-        if (control.style & kLbsSort)
+        if (control.style & machine::kLbsSort)
             flags.push_back("sorted");
-        if (control.style & kLbsNotify)
+        if (control.style & machine::kLbsNotify)
             flags.push_back("notify");
     }
     return flags;
 }
 
-ScreenRect TemplateBounds(const DialogTemplate& source) {
+ScreenRect TemplateBounds(const machine::DialogTemplate& source) {
     const int width = source.width * kBaseUnitX / 4 + kFrameWidth;
     const int height =
         source.height * kBaseUnitY / 8 +
-        ((source.style & kWsCaption) == kWsCaption ? kCaptionFrameHeight : kFrameWidth);
+        ((source.style & machine::kWsCaption) == machine::kWsCaption ? kCaptionFrameHeight
+                                                                     : kFrameWidth);
     int left = source.x * kBaseUnitX / 4;
     int top = source.y * kBaseUnitY / 8;
-    if (source.style & kDsCenter) {
-        const WorkAreaRect area = ReadWorkArea();
+    if (source.style & machine::kDsCenter) {
+        const machine::WorkAreaRect area = machine::ReadWorkArea();
         left = area.left + (area.right - area.left - width) / 2;
         top = area.top + (area.bottom - area.top - height) / 2;
     }
@@ -97,7 +98,7 @@ bool ProcessDesktop::RegisterClass(const DialogClass& dialogClass, DialogProcedu
 }
 
 WindowHandle ProcessDesktop::Create(int templateId, DialogProcedure& procedure) {
-    const ResourceScript* script = ProgramResources();
+    const machine::ResourceScript* script = machine::ProgramResources();
     if (script == nullptr) {
         return nullptr;
     }
@@ -120,13 +121,13 @@ WindowHandle ProcessDesktop::Create(int templateId, DialogProcedure& procedure) 
         window.classProcedure = true;
     }
     window.title = source->second.caption;
-    window.visible = (source->second.style & kWsVisible) != 0;
+    window.visible = (source->second.style & machine::kWsVisible) != 0;
     window.bounds = TemplateBounds(source->second);
-    for (const ControlTemplate& control : source->second.controls) {
+    for (const machine::ControlTemplate& control : source->second.controls) {
         LiveControl live{&control,
                          control.text,
-                         (control.style & kWsDisabled) == 0,
-                         (control.style & kWsVisible) != 0,
+                         (control.style & machine::kWsDisabled) == 0,
+                         (control.style & machine::kWsVisible) != 0,
                          {},
                          -1};
         // An icon's text names its image, not a text a user sees.
@@ -135,8 +136,8 @@ WindowHandle ProcessDesktop::Create(int templateId, DialogProcedure& procedure) 
         }
         window.controls.push_back(std::move(live));
     }
-    window.loop = &ThreadMessageLoop();
-    const uintptr_t number = NextDesktopNumber();
+    window.loop = &machine::ThreadMessageLoop();
+    const uintptr_t number = machine::NextDesktopNumber();
     if (number == 0 || !EnsureEndpoint(*window.loop)) {
         return nullptr;
     }
@@ -152,7 +153,8 @@ WindowHandle ProcessDesktop::Create(int templateId, DialogProcedure& procedure) 
     }
     if (focusDefault != 0 && created->second.focus == 0) {
         for (const LiveControl& control : created->second.controls) {
-            if ((control.source->style & kWsTabStop) && control.enabled && control.visible) {
+            if ((control.source->style & machine::kWsTabStop) && control.enabled &&
+                control.visible) {
                 created->second.focus = control.source->id;
                 break;
             }
@@ -192,7 +194,7 @@ intptr_t ProcessDesktop::Dispatch(uintptr_t number, unsigned message, uintptr_t 
 }
 
 bool ProcessDesktop::Destroy(uintptr_t number) {
-    MessageLoop* loop = nullptr;
+    machine::MessageLoop* loop = nullptr;
     {
         std::lock_guard lock(mutex_);
         auto window = windows_.find(number);
@@ -206,7 +208,7 @@ bool ProcessDesktop::Destroy(uintptr_t number) {
     loop->KillTimers(number);
     std::lock_guard lock(mutex_);
     windows_.erase(number);
-    ::unlink(WindowPath(number).c_str());
+    ::unlink(machine::WindowPath(number).c_str());
     return true;
 }
 
@@ -224,7 +226,7 @@ void ProcessDesktop::Publish(uintptr_t number) {
     if (!window.initialised) {
         return;
     }
-    WindowRecord record;
+    machine::WindowRecord record;
     record.number = number;
     record.session = CurrentSessionId();
     record.pid = ::getpid();
@@ -245,23 +247,23 @@ void ProcessDesktop::Publish(uintptr_t number) {
              control.text, control.items, control.selection});
     }
     record.menu = window.menu;
-    WriteMachineFile(WindowPath(number), FormatWindow(record));
+    machine::WriteMachineFile(machine::WindowPath(number), machine::FormatWindow(record));
 }
 
-bool ProcessDesktop::EnsureEndpoint(MessageLoop& loop) {
+bool ProcessDesktop::EnsureEndpoint(machine::MessageLoop& loop) {
     std::lock_guard lock(mutex_);
     if (endpoint_.valid()) {
         return true;
     }
-    const std::string path = EndpointPath(::getpid());
+    const std::string path = machine::EndpointPath(::getpid());
     sockaddr_un address{};
-    if (!FillUnixAddress(path, address)) {
+    if (!machine::FillUnixAddress(path, address)) {
         return false;
     }
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     ::unlink(path.c_str());  // left by an ended process whose id came round again
-    UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    machine::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket.valid() ||
         ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         return false;
@@ -274,17 +276,18 @@ void ProcessDesktop::TakeRequests() {
     char datagram[8192];
     ssize_t got;
     while ((got = ::recv(endpoint_.get(), datagram, sizeof(datagram), MSG_DONTWAIT)) > 0) {
-        if (auto request = ParseRequest(std::string_view(datagram, size_t(got)))) {
+        if (auto request = machine::ParseRequest(std::string_view(datagram, size_t(got)))) {
             Handle(*request);
         }
     }
 }
 
-void ProcessDesktop::Taken(const DesktopRequest& request) {
-    WriteMachineFile(EndpointTakenPath(::getpid()), std::to_string(request.number));
+void ProcessDesktop::Taken(const machine::DesktopRequest& request) {
+    machine::WriteMachineFile(machine::EndpointTakenPath(::getpid()),
+                              std::to_string(request.number));
 }
 
-void ProcessDesktop::Handle(const DesktopRequest& request) {
+void ProcessDesktop::Handle(const machine::DesktopRequest& request) {
     const WindowHandle handle = WindowFromNumber(request.window);
     const int id = std::atoi(request.id.c_str());
     if (request.verb == "settext") {
@@ -297,7 +300,10 @@ void ProcessDesktop::Handle(const DesktopRequest& request) {
         Taken(request);
         const bool notify = ReadControl(
             handle, id,
-            [](LiveControl* control) { return (control->source->style & kLbsNotify) != 0; }, false);
+            [](LiveControl* control) {
+                return (control->source->style & machine::kLbsNotify) != 0;
+            },
+            false);
         if (notify) {
             Dispatch(request.window, kWmCommand, uintptr_t(id) | (uintptr_t(kLbnSelChange) << 16),
                      0);
@@ -339,7 +345,7 @@ void ProcessDesktop::Handle(const DesktopRequest& request) {
     } else if (request.verb == "close") {
         Dispatch(request.window, kWmClose, 0, 0);
     } else if (request.verb == "tray") {
-        for (const TrayIconRecord& icon : ReadTrayIcons()) {
+        for (const machine::TrayIconRecord& icon : machine::ReadTrayIcons()) {
             if (icon.owner == request.window && icon.id == unsigned(id)) {
                 if (request.text.empty()) {
                     Dispatch(icon.owner, icon.callbackMessage, icon.id, kWmRButtonDown);
@@ -351,7 +357,7 @@ void ProcessDesktop::Handle(const DesktopRequest& request) {
             }
         }
     } else if (request.verb == "broadcast") {
-        if (const unsigned message = RegisteredMessage(request.text)) {
+        if (const unsigned message = machine::RegisteredMessage(request.text)) {
             for (uintptr_t number : WindowNumbers()) {
                 Dispatch(number, message, 0, 0);
             }

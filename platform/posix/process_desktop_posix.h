@@ -20,7 +20,7 @@
 namespace tv::platform::posix {
 
 struct LiveControl {
-    const ControlTemplate* source;
+    const machine::ControlTemplate* source;
     std::string text;
     bool enabled;
     bool visible;
@@ -34,17 +34,17 @@ struct RegisteredClass {
 };
 
 struct LiveWindow {
-    const DialogTemplate* source = nullptr;
+    const machine::DialogTemplate* source = nullptr;
     DialogProcedure* procedure = nullptr;
     bool classProcedure = false;  // the registered class's window procedure
     intptr_t background = 0;      // the registered class's background brush value
-    MessageLoop* loop = nullptr;
+    machine::MessageLoop* loop = nullptr;
     std::string title;
     bool visible = false;
     ScreenRect bounds;
     int focus = 0;
     std::vector<LiveControl> controls;
-    std::vector<MenuItemRecord> menu;
+    std::vector<machine::MenuItemRecord> menu;
     bool destroying = false;
     // Listed on the machine only once WM_INITDIALOG has returned, as Windows shows a dialog no
     // sooner: nobody outside sees the template's texts before the procedure set its own.
@@ -103,10 +103,10 @@ class ProcessDesktop {
         return window == windows_.end() ? fallback : read(&window->second);
     }
 
-    MessageLoop* LoopOf(WindowHandle handle) {
+    machine::MessageLoop* LoopOf(WindowHandle handle) {
         return ReadWindow(
             handle, [](LiveWindow* window) { return window->loop; },
-            static_cast<MessageLoop*>(nullptr));
+            static_cast<machine::MessageLoop*>(nullptr));
     }
 
     std::vector<uintptr_t> WindowNumbers();
@@ -123,18 +123,18 @@ class ProcessDesktop {
 
     void Publish(uintptr_t number);
 
-    bool EnsureEndpoint(MessageLoop& loop);
+    bool EnsureEndpoint(machine::MessageLoop& loop);
 
     void TakeRequests();
 
-    void Taken(const DesktopRequest& request);
+    void Taken(const machine::DesktopRequest& request);
 
-    void Handle(const DesktopRequest& request);
+    void Handle(const machine::DesktopRequest& request);
 
     std::mutex mutex_;
     std::map<std::string, RegisteredClass> classes_;
     std::map<uintptr_t, LiveWindow> windows_;
-    UniqueFd endpoint_;
+    machine::UniqueFd endpoint_;
 };
 
 }  // namespace tv::platform::posix

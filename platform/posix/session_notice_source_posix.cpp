@@ -4,7 +4,7 @@
 
 namespace tv::platform::posix {
 
-SessionNoticeSource::SessionNoticeSource(MessageLoop& loop,
+SessionNoticeSource::SessionNoticeSource(machine::MessageLoop& loop,
                                          std::function<void(SessionNotice)> onNotice)
     : listener_(SessionNoticeListener::Scope::OwnSession) {
     reader_ = std::thread([this, &loop, onNotice = std::move(onNotice)] {

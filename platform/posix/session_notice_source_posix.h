@@ -14,7 +14,7 @@ namespace tv::platform::posix {
 // reader thread waits on the listener (no polling) and posts each notice to the loop.
 class SessionNoticeSource {
   public:
-    SessionNoticeSource(MessageLoop& loop, std::function<void(SessionNotice)> onNotice);
+    SessionNoticeSource(machine::MessageLoop& loop, std::function<void(SessionNotice)> onNotice);
     // Closes the listener and joins the reader; posts already made still run in the loop.
     ~SessionNoticeSource();
     SessionNoticeSource(const SessionNoticeSource&) = delete;

@@ -24,16 +24,16 @@ namespace {
 
 std::string NoticeDir(SessionNoticeListener::Scope scope) {
     return scope == SessionNoticeListener::Scope::AllSessions
-               ? posix::ServiceNoticeFolder()
-               : posix::SessionNoticeFolder(CurrentSessionId());
+               ? machine::ServiceNoticeFolder()
+               : machine::SessionNoticeFolder(CurrentSessionId());
 }
 
 }  // namespace
 
 struct SessionNoticeListener::State {
-    posix::UniqueFd socket;
-    posix::UniqueFd wakeRead;
-    posix::UniqueFd wakeWrite;
+    machine::UniqueFd socket;
+    machine::UniqueFd wakeRead;
+    machine::UniqueFd wakeWrite;
     std::string path;
     std::mutex mutex;
     std::deque<SessionNotice> posted;
@@ -58,10 +58,10 @@ SessionNoticeListener::SessionNoticeListener(Scope scope) : state_(std::make_uni
     const std::string path =
         dir + "/" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     sockaddr_un address;
-    if (!posix::FillUnixAddress(path, address)) {
+    if (!machine::FillUnixAddress(path, address)) {
         return;
     }
-    posix::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    machine::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!socket.valid()) {
         return;
     }
@@ -112,7 +112,7 @@ std::optional<SessionNotice> SessionNoticeListener::Next(uint32_t timeoutMs) {
             continue;
         }
         if (fds[1].revents & POLLIN) {
-            posix::NoticeWire wire{};
+            machine::NoticeWire wire{};
             ssize_t got = ::recv(state_->socket.get(), &wire, sizeof(wire), 0);
             if (got == ssize_t(sizeof(wire))) {
                 return SessionNotice{SessionChange(wire.change), wire.session};

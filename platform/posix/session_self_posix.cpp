@@ -5,7 +5,7 @@
 namespace tv::platform {
 
 uint32_t CurrentSessionId() {
-    return posix::ProcessSession();
+    return machine::ProcessSession();
 }
 
 }  // namespace tv::platform

@@ -11,8 +11,8 @@
 namespace tv::platform {
 
 void OpenProgramThroughShell(const std::string& program, const std::string& parameters) {
-    posix::AppendJournalRecord(posix::kShellRunsFile, CurrentSessionId(),
-                               {"open", program, parameters});
+    machine::AppendJournalRecord(machine::kShellRunsFile, CurrentSessionId(),
+                                 {"open", program, parameters});
     std::string path = program;
     if (!FileExists(path)) {
         path = JoinPath(SystemFolder(), program);

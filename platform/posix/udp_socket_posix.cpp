@@ -74,8 +74,8 @@ SocketsStartup::~SocketsStartup() {
 }
 
 struct UdpSocket::State {
-    posix::UniqueFd socket;
-    posix::UniqueFd wake;  // eventfd; readable once Interrupt() has been called
+    machine::UniqueFd socket;
+    machine::UniqueFd wake;  // eventfd; readable once Interrupt() has been called
 };
 
 UdpSocket::UdpSocket() : state_(std::make_unique<State>()) {
@@ -83,8 +83,8 @@ UdpSocket::UdpSocket() : state_(std::make_unique<State>()) {
     if (g_startups == 0) {
         return;
     }
-    posix::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    posix::UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    machine::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    machine::UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
     if (wake.valid() && socket.valid()) {
         g_wakes.insert(wake.get());
         state_->wake = std::move(wake);

@@ -61,10 +61,10 @@ void ChannelFile::close() {
 }
 
 ChannelOpenResult OpenVirtualChannel(const char* name, ChannelKind, ChannelFile& file) {
-    const std::string path = posix::MachinePath("channels/" + std::to_string(CurrentSessionId()) +
-                                                "/" + std::string(name));
+    const std::string path = machine::MachinePath("channels/" + std::to_string(CurrentSessionId()) +
+                                                  "/" + std::string(name));
     sockaddr_un address{};
-    if (!posix::FillUnixAddress(path, address)) {
+    if (!machine::FillUnixAddress(path, address)) {
         return {ChannelOpenStep::Open, uint32_t(ENAMETOOLONG)};
     }
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);

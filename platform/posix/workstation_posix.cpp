@@ -17,8 +17,8 @@ namespace {
 // Changes the session as Windows would and sends its notice, under the machine's sessions lock
 // like every other session change, so that listeners see the changes in one order.
 void ChangeSession(uint32_t id, SessionChange change) {
-    posix::MachineLock lock("sessions");
-    auto session = posix::ReadSession(id);
+    machine::MachineLock lock("sessions");
+    auto session = machine::ReadSession(id);
     if (!session) {
         return;
     }
@@ -32,17 +32,17 @@ void ChangeSession(uint32_t id, SessionChange change) {
             return;
         }
         session->user.clear();
-        session->state = posix::ConnectState::Connected;
+        session->state = machine::ConnectState::Connected;
         session->locked = false;
     }
-    if (posix::WriteSession(*session)) {
-        posix::DeliverSessionNotice(uint32_t(change), id);
+    if (machine::WriteSession(*session)) {
+        machine::DeliverSessionNotice(uint32_t(change), id);
     }
 }
 
 bool Request(SessionChange change, const char* action) {
     const uint32_t session = CurrentSessionId();
-    if (!posix::AppendJournalRecord(posix::kWorkstationActionsFile, session, {action})) {
+    if (!machine::AppendJournalRecord(machine::kWorkstationActionsFile, session, {action})) {
         return false;
     }
     ChangeSession(session, change);

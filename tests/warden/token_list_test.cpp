@@ -11,7 +11,7 @@
 namespace tv {
 namespace {
 
-using platform::posix::KeyStore;
+using machine::KeyStore;
 
 class TokenListTest : public testing::Test {
   protected:

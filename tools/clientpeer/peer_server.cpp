@@ -22,7 +22,7 @@
 namespace tv::peer {
 namespace {
 
-using platform::posix::UniqueFd;
+using machine::UniqueFd;
 
 // Windows 8 and later, then before 8.
 constexpr const char* kTokenChannels[] = {"Tolvane2", "tolvn32"};
@@ -33,7 +33,7 @@ constexpr int kBacklog = 8;
 
 UniqueFd BoundSocket(const std::string& path, int type) {
     sockaddr_un address;
-    if (!platform::posix::FillUnixAddress(path, address)) {
+    if (!machine::FillUnixAddress(path, address)) {
         return {};
     }
     std::error_code ec;
@@ -68,7 +68,7 @@ PeerServer::~PeerServer() {
 }
 
 bool PeerServer::listen() {
-    const std::string folder = platform::posix::MachinePath("channels/" + std::to_string(session_));
+    const std::string folder = machine::MachinePath("channels/" + std::to_string(session_));
     auto bind = [&](const std::string& path, int type, std::vector<UniqueFd>* into) {
         UniqueFd fd = BoundSocket(path, type);
         if (!fd.valid()) {
@@ -93,8 +93,7 @@ bool PeerServer::listen() {
             return false;
         }
     }
-    return bind(platform::posix::ClientPeerControlPath(session_), SOCK_DGRAM, nullptr) &&
-           stopRead_.valid();
+    return bind(machine::ClientPeerControlPath(session_), SOCK_DGRAM, nullptr) && stopRead_.valid();
 }
 
 void PeerServer::stop() {

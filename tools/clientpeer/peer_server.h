@@ -47,7 +47,7 @@ class PeerServer {
 
   private:
     void deliver(const std::optional<std::vector<uint8_t>>& notice);
-    void accept(int listener, std::vector<platform::posix::UniqueFd>& into);
+    void accept(int listener, std::vector<machine::UniqueFd>& into);
     void serveToken(int fd);
     bool control();
 
@@ -56,10 +56,9 @@ class PeerServer {
     PeerNames names_;
     std::vector<std::string> paths_;
     std::string noticeTimesFile_;
-    std::vector<platform::posix::UniqueFd> tokenListeners_, noticeListeners_, tokenClients_,
-        noticeClients_;
-    platform::posix::UniqueFd control_;
-    platform::posix::UniqueFd stopRead_, stopWrite_;
+    std::vector<machine::UniqueFd> tokenListeners_, noticeListeners_, tokenClients_, noticeClients_;
+    machine::UniqueFd control_;
+    machine::UniqueFd stopRead_, stopWrite_;
 };
 
 }  // namespace tv::peer

@@ -17,11 +17,11 @@ int PrintJournal(const Args& args, const char* file) {
 }  // namespace
 
 int ActionsVerb(const Args& args) {
-    return PrintJournal(args, platform::posix::kWorkstationActionsFile);
+    return PrintJournal(args, machine::kWorkstationActionsFile);
 }
 
 int ShellRunsVerb(const Args& args) {
-    return PrintJournal(args, platform::posix::kShellRunsFile);
+    return PrintJournal(args, machine::kShellRunsFile);
 }
 
 }  // namespace tv::tvmachine

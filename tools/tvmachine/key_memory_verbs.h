@@ -10,8 +10,8 @@
 namespace tv::tvmachine {
 
 // SERIAL (slot N PIN TEXT | max COUNT | credential blank|set)
-int ProvisionKey(const platform::posix::KeyStore& store, const Args& args);
+int ProvisionKey(const machine::KeyStore& store, const Args& args);
 // SERIAL: "count\tN\ttime\tT", T the seconds of the last change or "never".
-int ShowCounter(const platform::posix::KeyStore& store, const Args& args);
+int ShowCounter(const machine::KeyStore& store, const Args& args);
 
 }  // namespace tv::tvmachine

@@ -27,7 +27,7 @@ std::string_view WithoutRootName(std::string_view key) {
 
 std::optional<std::string> KeyFolder(std::string_view key) {
     key = WithoutRootName(key);
-    std::string folder = platform::posix::MachinePath("registry/HKLM");
+    std::string folder = machine::MachinePath("registry/HKLM");
     while (true) {
         size_t slash = key.find('\\');
         std::string_view segment = key.substr(0, slash);

@@ -144,7 +144,7 @@ int Run(const Args& args) {
         std::fprintf(stderr, "usage: wevtutil im|um MANIFEST\n");
         return kInvalidParameter;
     }
-    auto text = platform::posix::ReadMachineFile(std::string(args[1]));
+    auto text = machine::ReadMachineFile(std::string(args[1]));
     if (!text) {
         std::fprintf(stderr, "cannot read %.*s\n", int(args[1].size()), args[1].data());
         return kFileNotFound;

@@ -10,7 +10,7 @@ namespace tv::test {
 void SetKeys(const standin::SimulatedKey* keys, int count, int32_t accessCode) {
     TestMachine();
     SetSetting("KeyAccessCode", std::to_string(accessCode));
-    auto store = platform::posix::KeyStore::Local();
+    auto store = machine::KeyStore::Local();
     std::filesystem::remove_all(store.folder());
     for (int i = 0; i < count; ++i) {
         store.plug(keys[i]);

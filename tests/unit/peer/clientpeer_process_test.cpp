@@ -45,7 +45,7 @@ TEST(ClientPeerProcess, ServesUntilTheConnectionEnds) {
         testing::internal::GetCapturedStdout();
     }
 
-    ASSERT_TRUE(platform::posix::SendClientPeerControl(session, "end"));
+    ASSERT_TRUE(machine::SendClientPeerControl(session, "end"));
     const auto status = test::WaitChildWithin(pid, "clientpeer to end on \"end\"");
     ASSERT_TRUE(status) << "clientpeer did not end on \"end\"";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);

@@ -22,7 +22,7 @@ namespace {
 constexpr char kNoticeKey[] = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
 void Control(uint32_t session, std::string_view word) {
-    ASSERT_TRUE(platform::posix::SendClientPeerControl(session, word));
+    ASSERT_TRUE(machine::SendClientPeerControl(session, word));
 }
 
 // Reads one notice as TvSignal2's reader does: header on Windows 8 and later, then u32, IV,
