@@ -74,7 +74,7 @@ void CSampleService::HandleStart(const std::vector<std::string>&) {
         }
         workerRecord_->socket = std::make_unique<platform::UdpSocket>();
         if (!workerRecord_->socket->valid()) {
-            throw platform::LastSocketError();
+            throw workerRecord_->socket->error();
         }
     }
     jobs_ = std::make_unique<JobQueue>([this](const SessionJob& job, const StopSignal& stop) {

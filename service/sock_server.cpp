@@ -17,7 +17,7 @@ int SockServer(WorkerRecord& worker, JobQueue& jobs) {
     // A taken port ends the server; the console stays silent, the event log says why no
     // logon is bound.
     if (!socket.BindLoopbackExclusive(kIntakePort)) {
-        ReportFailure("bind", platform::LastSocketError());
+        ReportFailure("bind", socket.error());
         return 0;
     }
     std::array<uint8_t, kIntakeBufferBytes> buffer{};

@@ -20,6 +20,8 @@ namespace {
 
 // WSAVERNOTSUPPORTED: a version Windows Sockets do not have.
 constexpr uint32_t kVersionNotSupported = 10092;
+// WSANOTINITIALISED: a socket asked for while no start-up object is alive.
+constexpr uint32_t kNotInitialised = 10093;
 
 // Live SocketsStartup objects of the process: without one there are no sockets, as on Windows.
 // The sockets' wake descriptors: as WSACleanup does, the last start-up's end cancels every
@@ -57,10 +59,6 @@ SocketsStartup::SocketsStartup(uint8_t major, uint8_t)
     }
 }
 
-uint32_t LastSocketError() {
-    return uint32_t(errno);
-}
-
 SocketsStartup::~SocketsStartup() {
     if (!started_) {
         return;
@@ -76,16 +74,20 @@ SocketsStartup::~SocketsStartup() {
 struct UdpSocket::State {
     machine::UniqueFd socket;
     machine::UniqueFd wake;  // eventfd; readable once Interrupt() has been called
+    uint32_t error = 0;
 };
 
 UdpSocket::UdpSocket() : state_(std::make_unique<State>()) {
     std::lock_guard lock(g_mutex);
     if (g_startups == 0) {
+        state_->error = kNotInitialised;
         return;
     }
     machine::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     machine::UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
-    if (wake.valid() && socket.valid()) {
+    if (!wake.valid() || !socket.valid()) {
+        state_->error = uint32_t(errno);
+    } else {
         g_wakes.insert(wake.get());
         state_->wake = std::move(wake);
         state_->socket = std::move(socket);
@@ -104,13 +106,21 @@ bool UdpSocket::valid() const {
     return state_->socket.valid();
 }
 
+uint32_t UdpSocket::error() const {
+    return state_->error;
+}
+
 bool UdpSocket::BindLoopbackExclusive(uint16_t port) {
     if (!valid()) {
         return false;
     }
     sockaddr_in address = ToSockaddr({LoopbackAddress(), port});
-    return ::bind(state_->socket.get(), reinterpret_cast<const sockaddr*>(&address),
-                  sizeof(address)) == 0;
+    if (::bind(state_->socket.get(), reinterpret_cast<const sockaddr*>(&address),
+               sizeof(address)) != 0) {
+        state_->error = uint32_t(errno);
+        return false;
+    }
+    return true;
 }
 
 bool UdpSocket::SendTo(const UdpEndpoint& to, const uint8_t* data, size_t size) {

@@ -40,10 +40,6 @@ SocketsStartup::SocketsStartup(uint8_t major, uint8_t minor) {
     started_ = error_ == 0;
 }
 
-uint32_t LastSocketError() {
-    return uint32_t(::WSAGetLastError());
-}
-
 SocketsStartup::~SocketsStartup() {
     if (started_) {
         ::WSACleanup();
@@ -56,16 +52,21 @@ struct UdpSocket::State {
     win::ScopedHandle<SocketEventKind> readEvent;
     win::ScopedHandle<SocketKind> socket;
     bool readSelected = false;
+    uint32_t error = 0;
 };
 
 UdpSocket::UdpSocket() : state_(std::make_unique<State>()) {
     state_->interruptEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     state_->readEvent.reset(::WSACreateEvent());
     if (!state_->interruptEvent || !state_->readEvent) {
+        state_->error = ::GetLastError();
         return;
     }
     // Fails with WSANOTINITIALISED when the process has not started Windows Sockets.
     state_->socket.reset(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!state_->socket) {
+        state_->error = uint32_t(::WSAGetLastError());
+    }
 }
 
 UdpSocket::~UdpSocket() = default;
@@ -74,18 +75,24 @@ bool UdpSocket::valid() const {
     return bool(state_->socket);
 }
 
+uint32_t UdpSocket::error() const {
+    return state_->error;
+}
+
 bool UdpSocket::BindLoopbackExclusive(uint16_t port) {
     if (!valid()) {
         return false;
     }
     BOOL exclusive = TRUE;
+    sockaddr_in address = ToSockaddr({LoopbackAddress(), port});
     if (::setsockopt(state_->socket.get(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
-                     reinterpret_cast<const char*>(&exclusive), sizeof(exclusive)) != 0) {
+                     reinterpret_cast<const char*>(&exclusive), sizeof(exclusive)) != 0 ||
+        ::bind(state_->socket.get(), reinterpret_cast<const sockaddr*>(&address),
+               sizeof(address)) != 0) {
+        state_->error = uint32_t(::WSAGetLastError());
         return false;
     }
-    sockaddr_in address = ToSockaddr({LoopbackAddress(), port});
-    return ::bind(state_->socket.get(), reinterpret_cast<const sockaddr*>(&address),
-                  sizeof(address)) == 0;
+    return true;
 }
 
 bool UdpSocket::SendTo(const UdpEndpoint& to, const uint8_t* data, size_t size) {

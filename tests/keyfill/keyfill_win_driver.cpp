@@ -324,13 +324,14 @@ std::wstring TitleOf(HWND window) {
     return text;
 }
 
-struct MessageBoxSearch {
+struct BoxSearch {
     DWORD processId;
     HWND found;
 };
 
+// An EnumWindows callback: a lambda has no stdcall form for the 32-bit build.
 BOOL CALLBACK FindMessageBox(HWND window, LPARAM context) {
-    auto& wanted = *reinterpret_cast<MessageBoxSearch*>(context);
+    auto& wanted = *reinterpret_cast<BoxSearch*>(context);
     wchar_t className[16] = {};
     DWORD owner = 0;
     ::GetWindowThreadProcessId(window, &owner);
@@ -345,7 +346,7 @@ BOOL CALLBACK FindMessageBox(HWND window, LPARAM context) {
 
 // A visible message box (dialog class #32770) of the process.
 HWND MessageBoxOf(DWORD processId) {
-    MessageBoxSearch search{processId, nullptr};
+    BoxSearch search{processId, nullptr};
     ::EnumWindows(FindMessageBox, LPARAM(&search));
     return search.found;
 }

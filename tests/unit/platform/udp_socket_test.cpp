@@ -25,6 +25,7 @@ class UdpSocketTest : public testing::Test {
 TEST(UdpSocketWithoutStartup, HasNoSocket) {
     UdpSocket socket;
     EXPECT_FALSE(socket.valid());
+    EXPECT_EQ(socket.error(), 10093u);  // WSANOTINITIALISED
     EXPECT_FALSE(socket.BindLoopbackExclusive(kPortA));
     EXPECT_EQ(socket.WaitReadable(0), WaitResult::kFailed);
 }
@@ -37,7 +38,9 @@ TEST_F(UdpSocketTest, SecondBindOfAPortFails) {
     UdpSocket first;
     UdpSocket second;
     ASSERT_TRUE(first.BindLoopbackExclusive(kPortA));
+    EXPECT_EQ(first.error(), 0u);
     EXPECT_FALSE(second.BindLoopbackExclusive(kPortA));
+    EXPECT_NE(second.error(), 0u);
 }
 
 TEST_F(UdpSocketTest, DatagramArrivesWithItsSender) {

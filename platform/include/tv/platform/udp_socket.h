@@ -26,10 +26,6 @@ class SocketsStartup {
     uint32_t error_ = 0;
 };
 
-// The calling thread's last Windows Sockets error (WSAGetLastError; errno on the simulated
-// machine), e.g. why a socket could not be made or bound.
-uint32_t LastSocketError();
-
 // An IPv4 address and port, both in host byte order.
 struct UdpEndpoint {
     uint32_t address = 0;
@@ -60,6 +56,9 @@ class UdpSocket {
 
     // False when the socket could not be made (for instance without SocketsStartup).
     bool valid() const;
+    // The Windows Sockets error (errno on the simulated machine) of the socket's making, or of
+    // its last failed bind.
+    uint32_t error() const;
 
     // Binds to the machine's loopback address and `port` so that no other socket can share
     // the port (SO_EXCLUSIVEADDRUSE on Windows; no SO_REUSEADDR on the simulated machine).
