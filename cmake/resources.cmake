@@ -21,15 +21,15 @@ function(tv_add_resources target rc_file)
   file(READ ${rc_file} rc_text)
   file(CONFIGURE OUTPUT ${generated} CONTENT
 "// Generated from ${rc_name}: the resource script of ${target} for the simulated desktop.
-#include \"embedded_resources_posix.h\"
+#include \"machine/embedded_resources.h\"
 
 namespace {
-const tv::platform::posix::EmbeddedResources resources(
+const tv::machine::EmbeddedResources resources(
     \"${rc_name}\", R\"tvrc(${rc_text})tvrc\",
     {
 ${header_entries}    });
 }  // namespace
 " @ONLY)
   target_sources(${target} PRIVATE ${generated})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/posix)
+  target_link_libraries(${target} PRIVATE tv_machine)
 endfunction()

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "base/ascii_text.h"
 #include "core/crypto/secure_wipe.h"
-#include "core/text/ascii_text.h"
 #include "keyfill/signal_start.h"
 #include "keyfill/token_manager.h"
 #include "tv/platform/ini_file.h"

@@ -1,6 +1,6 @@
 #include "keyfill/macro_bytes.h"
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 
 namespace tv {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "tv/platform/ini_file.h"
 #include "tv/platform/paths.h"
 #include "tv/platform/ui_language.h"

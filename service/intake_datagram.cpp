@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 
 namespace tv::service {
 namespace {

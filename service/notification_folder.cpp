@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "service/logon_record.h"
 #include "tv/platform/clock.h"
 #include "tv/platform/folder_changes.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "tv/platform/paths.h"
 #include "tv/platform/processes.h"
 

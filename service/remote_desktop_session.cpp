@@ -1,6 +1,6 @@
 #include "service/remote_desktop_session.h"
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "tv/platform/sessions.h"
 
 namespace tv::service {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "tv/platform/clock.h"
 #include "tv/platform/paths.h"
 #include "tv/platform/service_manager.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "core/session/session_token_values.h"
-#include "core/text/ascii_text.h"
 #include "service/programs_in_session.h"
 #include "service/remote_desktop_session.h"
 #include "tv/platform/clock.h"

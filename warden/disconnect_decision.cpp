@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/ascii_text.h"
 #include "core/session/leading_decimal.h"
-#include "core/text/ascii_text.h"
 #include "logprov.h"
 #include "tv/platform/workstation.h"
 #include "warden/token_list.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "tv/platform/clock.h"
 #include "warden/token_list.h"
 

@@ -1,7 +1,7 @@
 #include "warden/warden_start.h"
 
+#include "base/ascii_text.h"
 #include "core/liveness/peer_probe.h"
-#include "core/text/ascii_text.h"
 #include "tv/platform/paths.h"
 #include "tv/platform/processes.h"
 #include "tv/platform/session_self.h"

@@ -1,6 +1,6 @@
 #include "core/liveness/liveness_protocol.h"
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 
 namespace tv {
 namespace {

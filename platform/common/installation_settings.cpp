@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "secret_wipe.h"
 
 namespace tv::platform {

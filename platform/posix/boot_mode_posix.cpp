@@ -2,12 +2,12 @@
 
 #include <charconv>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 
 namespace tv::platform {
 
 uint32_t CleanBootMode() {
-    auto text = posix::MachineProperty("clean_boot");
+    auto text = machine::MachineProperty("clean_boot");
     uint32_t mode = 0;
     if (!text ||
         std::from_chars(text->data(), text->data() + text->size(), mode).ec != std::errc()) {

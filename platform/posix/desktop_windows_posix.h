@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "desktop_posix.h"
+#include "machine/desktop.h"
 
 namespace tv::platform::posix {
 
@@ -15,6 +15,6 @@ bool IsOwnWindow(uintptr_t window);
 
 // Records the popup menu that `window` tracks (replacing an earlier one); false when the window
 // is not this process's.
-bool SetTrackedMenu(uintptr_t window, std::vector<MenuItemRecord> items);
+bool SetTrackedMenu(uintptr_t window, std::vector<machine::MenuItemRecord> items);
 
 }  // namespace tv::platform::posix

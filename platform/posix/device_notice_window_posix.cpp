@@ -6,14 +6,14 @@
 
 #include <mutex>
 
-#include "device_notice_posix.h"
-#include "message_loop_posix.h"
+#include "machine/device_notice.h"
+#include "machine/message_loop.h"
 
 namespace tv::platform {
 
 struct DeviceNoticeWindow::State {
     std::mutex mutex;
-    posix::MessageLoop* loop = nullptr;  // while the window runs
+    machine::MessageLoop* loop = nullptr;  // while the window runs
 };
 
 DeviceNoticeWindow::DeviceNoticeWindow(std::string, std::string)
@@ -23,8 +23,8 @@ DeviceNoticeWindow::~DeviceNoticeWindow() = default;
 
 void DeviceNoticeWindow::Run(DeviceNoticeProcedure& procedure, const std::function<void()>& ready) {
     // The window's own message loop: it sleeps until a device notice comes or Close() quits it.
-    posix::MessageLoop windowLoop;
-    posix::DeviceNoticeReceiver receiver;
+    machine::MessageLoop windowLoop;
+    machine::DeviceNoticeReceiver receiver;
     procedure.OnCreate();
     {
         std::lock_guard lock(state_->mutex);

@@ -4,7 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
+#include "machine/unique_fd.h"
 #include "tv/platform/clock.h"
 
 namespace tv::platform {
@@ -38,33 +39,26 @@ class LogFile {
   public:
     explicit LogFile(const std::string& path)
         : fd_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)) {}
-    LogFile(const LogFile&) = delete;
-    LogFile& operator=(const LogFile&) = delete;
-    ~LogFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
 
     // One write under an exclusive flock, so that records of concurrent writers never mix.
     bool Append(const std::string& record) {
-        if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) {
+        if (!fd_.valid() || ::flock(fd_.get(), LOCK_EX) != 0) {
             return false;
         }
         size_t done = 0;
         while (done < record.size()) {
-            const ssize_t written = ::write(fd_, record.data() + done, record.size() - done);
+            const ssize_t written = ::write(fd_.get(), record.data() + done, record.size() - done);
             if (written <= 0) {
                 break;
             }
             done += size_t(written);
         }
-        ::flock(fd_, LOCK_UN);
+        ::flock(fd_.get(), LOCK_UN);
         return done == record.size();
     }
 
   private:
-    int fd_;
+    machine::UniqueFd fd_;
 };
 
 }  // namespace
@@ -77,7 +71,7 @@ bool WriteEventLog(std::string_view source, EventType type, uint32_t eventId,
     }
     const std::string record = std::to_string(UnixTimeSeconds()) + "\t" + OneLine(source) + "\t" +
                                TypeName(type) + "\t" + std::to_string(eventId) + "\t" + text + "\n";
-    LogFile log(posix::MachinePath("eventlog"));
+    LogFile log(machine::MachinePath("eventlog"));
     return log.Append(record);
 }
 

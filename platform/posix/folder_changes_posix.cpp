@@ -6,13 +6,13 @@
 
 #include <cerrno>
 
+#include "machine/unique_fd.h"
 #include "tv/platform/wait.h"
-#include "unique_fd.h"
 
 namespace tv::platform {
 
 struct FolderChangeNotice::State {
-    posix::UniqueFd inotify;
+    machine::UniqueFd inotify;
 };
 
 FolderChangeNotice::FolderChangeNotice(std::unique_ptr<State> state) : state_(std::move(state)) {}

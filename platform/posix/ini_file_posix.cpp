@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "../common/utf16_text.h"
-#include "core/text/ascii_text.h"
-#include "machine_posix.h"
+#include "base/ascii_text.h"
+#include "machine/machine.h"
 
 namespace tv::platform {
 namespace {
@@ -40,7 +40,7 @@ std::optional<std::string> FindValue(std::string_view path, std::string_view sec
     if (section.empty() || key.empty()) {
         return std::nullopt;
     }
-    auto content = posix::ReadMachineFile(std::string(path));
+    auto content = machine::ReadMachineFile(std::string(path));
     if (!content) {
         return std::nullopt;
     }

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "machine_posix.h"
-#include "unique_fd.h"
+#include "machine/machine.h"
+#include "machine/unique_fd.h"
 
 namespace tv::platform {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 // The file's bytes read straight into the one text returned: a stream would leave copies of
 // a secret in buffers freed without a wipe.
 std::optional<std::string> ReadWhole(const std::string& path) {
-    const posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const machine::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
@@ -39,7 +39,7 @@ std::optional<std::string> ReadInstallationSetting(std::string_view name) {
     if (name.empty() || name.find_first_of("/.") != std::string_view::npos) {
         return std::nullopt;
     }
-    auto text = ReadWhole(posix::MachinePath("settings/" + std::string(name)));
+    auto text = ReadWhole(machine::MachinePath("settings/" + std::string(name)));
     if (text) {
         while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) {
             text->pop_back();

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <utility>
 
-#include "desktop_posix.h"
+#include "machine/desktop.h"
 #include "tv/platform/keyboard_input.h"
 #include "tv/platform/session_self.h"
 
@@ -134,7 +134,7 @@ uint64_t NowMs() {
 }
 
 bool Record(unsigned virtualKey, unsigned scanCode, bool up, bool unicode) {
-    return posix::AppendKeyEvent(
+    return machine::AppendKeyEvent(
         {CurrentSessionId(), ::getpid(), NowMs(), virtualKey, scanCode, up, unicode});
 }
 

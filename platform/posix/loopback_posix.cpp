@@ -2,14 +2,14 @@
 
 #include <charconv>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 
 namespace tv::platform {
 namespace {
 
 // The machine's X of 127.77.X.1; a machine without the property uses 1.
 uint32_t MachineOctet() {
-    auto text = posix::MachineProperty("loopback");
+    auto text = machine::MachineProperty("loopback");
     unsigned value = 0;
     if (text &&
         std::from_chars(text->data(), text->data() + text->size(), value).ec == std::errc() &&

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/text/ascii_text.h"
-#include "machine_posix.h"
+#include "base/ascii_text.h"
+#include "machine/machine.h"
+#include "machine/unique_fd.h"
+#include "machine/unix_address.h"
 #include "tv/platform/session_self.h"
-#include "unique_fd.h"
-#include "unix_address_posix.h"
 
 namespace tv::platform {
 namespace {
@@ -43,9 +43,9 @@ std::optional<sockaddr_un> MailslotAddress(std::string_view name) {
         }
         rest = rest.substr(end + 1);
     }
-    const std::string path = posix::MachinePath(relative);
+    const std::string path = machine::MachinePath(relative);
     sockaddr_un address{};
-    if (!posix::FillUnixAddress(path, address)) {
+    if (!machine::FillUnixAddress(path, address)) {
         return std::nullopt;
     }
     return address;
@@ -64,7 +64,7 @@ bool BindOrTakeOver(int fd, const sockaddr_un& address) {
     if (errno != EADDRINUSE) {
         return false;
     }
-    posix::UniqueFd probe(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    machine::UniqueFd probe(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!probe.valid() || Connect(probe.get(), address) || errno != ECONNREFUSED) {
         return false;
     }
@@ -80,8 +80,8 @@ struct Mailslot::State {
             ::unlink(address.sun_path);
         }
     }
-    posix::UniqueFd socket;
-    posix::UniqueFd wake;  // eventfd; readable once Interrupt() has been called
+    machine::UniqueFd socket;
+    machine::UniqueFd wake;  // eventfd; readable once Interrupt() has been called
     sockaddr_un address{};
     uint32_t maxMessageSize = 0;
 };
@@ -97,8 +97,8 @@ std::unique_ptr<Mailslot> Mailslot::Create(std::string_view name, uint32_t maxMe
     }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(address->sun_path).parent_path(), ec);
-    posix::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    posix::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    machine::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    machine::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!wake.valid() || !socket.valid() || !BindOrTakeOver(socket.get(), *address)) {
         return nullptr;
     }
@@ -150,7 +150,7 @@ void Mailslot::Interrupt() {
 }
 
 struct MailslotWriter::State {
-    posix::UniqueFd socket;
+    machine::UniqueFd socket;
 };
 
 MailslotWriter::MailslotWriter(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -162,7 +162,7 @@ std::unique_ptr<MailslotWriter> MailslotWriter::OpenExisting(std::string_view na
     if (!address) {
         return nullptr;
     }
-    posix::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    machine::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!socket.valid() || !Connect(socket.get(), *address)) {
         return nullptr;
     }

@@ -6,18 +6,19 @@
 
 #include <optional>
 
-#include "message_loop_posix.h"
-#include "top_window_posix.h"
+#include "machine/message_loop.h"
+#include "machine/top_window.h"
+#include "session_notice_source_posix.h"
 
 namespace tv::platform {
 
 struct MainWindow::State {
     explicit State(const std::string& className) : endpoint(className) {}
 
-    posix::MessageLoop loop;
-    posix::TopWindowEndpoint endpoint;
+    machine::MessageLoop loop;
+    machine::TopWindowEndpoint endpoint;
     // The connection of a close being handled: its sender returns once it is closed.
-    posix::UniqueFd handledClose;
+    machine::UniqueFd handledClose;
     std::optional<posix::SessionNoticeSource> notices;
     MainWindow* owner = nullptr;
     MainWindowProcedure* procedure = nullptr;
@@ -26,7 +27,7 @@ struct MainWindow::State {
 MainWindow::MainWindow(MainWindowClass windowClass)
     : state_(std::make_unique<State>(windowClass.className)) {
     state_->owner = this;
-    posix::QuitLoopOnClose(state_->loop, state_->endpoint, state_->handledClose);
+    machine::QuitLoopOnClose(state_->loop, state_->endpoint, state_->handledClose);
 }
 
 MainWindow::~MainWindow() = default;
@@ -68,7 +69,7 @@ void MainWindow::PostClose() {
 }
 
 bool CloseMainWindowOfClass(std::string_view className) {
-    return posix::SendCloseToTopWindow(className);
+    return machine::SendCloseToTopWindow(className);
 }
 
 }  // namespace tv::platform

@@ -11,25 +11,25 @@
 #include <cstring>
 #include <filesystem>
 
-#include "desktop_posix.h"
+#include "machine/desktop.h"
+#include "machine/unique_fd.h"
+#include "machine/unix_address.h"
 #include "tv/platform/message_box.h"
 #include "tv/platform/session_self.h"
-#include "unique_fd.h"
-#include "unix_address_posix.h"
 
 namespace tv::platform {
 namespace {
 
 constexpr std::string_view kAnswerPrefix = "answer ";
 
-posix::UniqueFd BindAnswerSocket(const std::string& path) {
+machine::UniqueFd BindAnswerSocket(const std::string& path) {
     sockaddr_un address{};
-    if (!posix::FillUnixAddress(path, address)) {
+    if (!machine::FillUnixAddress(path, address)) {
         return {};
     }
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    posix::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    machine::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!socket.valid() ||
         ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         return {};
@@ -66,8 +66,8 @@ int WaitForAnswer(int socket, const std::vector<int>& buttons) {
 
 int ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                    unsigned type) {
-    posix::MessageBoxRecord box;
-    box.number = posix::NextDesktopNumber();
+    machine::MessageBoxRecord box;
+    box.number = machine::NextDesktopNumber();
     if (box.number == 0) {
         return 0;
     }
@@ -78,15 +78,15 @@ int ShowMessageBox(WindowHandle owner, const std::string& text, const std::strin
     box.caption = caption;
     box.text = text;
     // The socket is bound before the box is shown, so an answer to a listed box always lands.
-    const std::string socketPath = posix::BoxSocketPath(box.number);
-    posix::UniqueFd socket = BindAnswerSocket(socketPath);
-    if (!socket.valid() || !posix::WriteBox(box)) {
+    const std::string socketPath = machine::BoxSocketPath(box.number);
+    machine::UniqueFd socket = BindAnswerSocket(socketPath);
+    if (!socket.valid() || !machine::WriteBox(box)) {
         ::unlink(socketPath.c_str());
         return 0;
     }
-    box.answer = WaitForAnswer(socket.get(), posix::BoxButtons(type));
-    box.state = posix::BoxState::Answered;
-    posix::WriteBox(box);
+    box.answer = WaitForAnswer(socket.get(), machine::BoxButtons(type));
+    box.state = machine::BoxState::Answered;
+    machine::WriteBox(box);
     ::unlink(socketPath.c_str());
     return box.answer;
 }

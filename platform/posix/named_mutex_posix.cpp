@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
+#include "machine/unique_fd.h"
 #include "tv/platform/session_self.h"
 
 namespace tv::platform {
@@ -30,24 +31,6 @@ namespace tv::platform {
 // that two processes never both find a mutex new. Within a process, threads own the mutex in
 // turn, as on Windows.
 namespace {
-
-// An open file; closing it drops the flocks held through it.
-class FileHandle {
-  public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int fd() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
 
 int OpenFile(const std::string& path) {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -65,8 +48,9 @@ bool Flock(int fd, int operation) {
 // The mutex of one name in this process, shared by all its handles like a kernel object.
 struct MutexState {
     std::string key;
-    FileHandle handles;
-    FileHandle owner;
+    // Closing a file drops the flocks held through it.
+    machine::UniqueFd handles;
+    machine::UniqueFd owner;
     std::mutex lock;
     std::condition_variable freed;
     std::thread::id owningThread;  // also set while that thread waits for the flock
@@ -78,7 +62,7 @@ struct MutexState {
     // Called with `lock` held by the owning thread when its ownership ends.
     void Free() {
         depth = 0;
-        Flock(owner.fd(), LOCK_UN);
+        Flock(owner.get(), LOCK_UN);
         owningThread = std::thread::id();
         freed.notify_one();
     }
@@ -132,11 +116,11 @@ enum class Join { Create, OpenExisting };
 
 // Joins the mutex's handles in the machine; `existed` tells whether another process held one.
 std::shared_ptr<MutexState> JoinMachineMutex(const std::string& key, Join join, bool& existed) {
-    const std::string folder = posix::MachinePath("mutexes/" + key);
+    const std::string folder = machine::MachinePath("mutexes/" + key);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    FileHandle guard(OpenFile(posix::MachinePath("mutexes/guard")));
-    if (!guard.valid() || !Flock(guard.fd(), LOCK_EX)) {
+    machine::UniqueFd guard(OpenFile(machine::MachinePath("mutexes/guard")));
+    if (!guard.valid() || !Flock(guard.get(), LOCK_EX)) {
         return nullptr;
     }
     int handlesFd = OpenFile(folder + "/handles");
@@ -253,7 +237,7 @@ MutexWait NamedMutex::Wait(uint32_t timeoutMs) {
     }
     state.owningThread = self;
     hold.unlock();
-    const LockResult locked = LockOwnerFile(state.owner.fd(), timeoutMs, deadline);
+    const LockResult locked = LockOwnerFile(state.owner.get(), timeoutMs, deadline);
     hold.lock();
     if (locked != LockResult::Locked) {
         state.owningThread = std::thread::id();

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 
 namespace tv::platform {
 
@@ -14,7 +14,7 @@ char PathSeparator() {
 }
 
 std::optional<std::string> ProgramFilesFolder() {
-    return posix::MachinePath("programfiles");
+    return machine::MachinePath("programfiles");
 }
 
 std::string OwnExecutablePath() {
@@ -27,7 +27,7 @@ std::string OwnExecutablePath() {
 }
 
 std::string SystemFolder() {
-    return posix::MachinePath("system");
+    return machine::MachinePath("system");
 }
 
 bool FileExists(std::string_view path) {

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
-#include "process_table_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_sessions.h"
+#include "machine/process_table.h"
 #include "tv/platform/paths.h"
 #include "tv/platform/session_self.h"
 
@@ -46,7 +46,7 @@ std::optional<uint32_t> SpawnAndWait(const std::string& file,
 // and stays beside each one as its supervisor.
 bool RunThroughMachine(const std::string& account, uint32_t session, const std::string& path,
                        const std::vector<std::string>& args) {
-    auto tool = posix::MachineProperty("tool");
+    auto tool = machine::MachineProperty("tool");
     if (!tool) {
         return false;
     }
@@ -64,7 +64,7 @@ bool RunThroughMachine(const std::string& account, uint32_t session, const std::
 
 std::optional<std::vector<ProcessEntry>> EnumerateProcesses() {
     std::vector<ProcessEntry> entries;
-    for (const auto& record : posix::ListRunningProcesses()) {
+    for (const auto& record : machine::ListRunningProcesses()) {
         entries.push_back({record.pid, record.session, record.image});
     }
     return entries;
@@ -78,15 +78,25 @@ bool StartProgramInSession(const std::string& path, uint32_t session,
 
 bool StartChildProcess(const std::string& path, const std::vector<std::string>& args) {
     std::string account;
-    if (auto self = posix::ReadProcessRecord(uint32_t(::getpid()));
-        self && posix::LivenessOf(*self) == posix::ProcessLiveness::Running) {
+    if (auto self = machine::ReadProcessRecord(uint32_t(::getpid()));
+        self && machine::LivenessOf(*self) == machine::ProcessLiveness::Running) {
         account = self->account;
     }
     return RunThroughMachine(account, CurrentSessionId(), path, args);
 }
 
 EndProcessResult EndProcessRemotely(uint32_t processId) {
-    return posix::EndMachineProcess(uint32_t(::getpid()), processId, 0);
+    switch (machine::EndMachineProcess(uint32_t(::getpid()), processId, 0)) {
+        case machine::EndOutcome::Ended:
+            return EndProcessResult::Ended;
+        case machine::EndOutcome::CannotOpen:
+            return EndProcessResult::CannotOpen;
+        case machine::EndOutcome::NotRunning:
+            return EndProcessResult::NotRunning;
+        case machine::EndOutcome::Failed:
+            break;
+    }
+    return EndProcessResult::Failed;
 }
 
 bool StartChildProcessUntilIdle(const std::string& path, uint32_t) {

@@ -6,8 +6,8 @@
 #include <charconv>
 
 #include "../common/utf16_text.h"
-#include "core/text/ascii_text.h"
-#include "machine_posix.h"
+#include "base/ascii_text.h"
+#include "machine/machine.h"
 
 namespace tv::platform {
 
@@ -30,7 +30,7 @@ std::optional<std::string> SegmentName(std::string_view name) {
 }
 
 std::optional<std::string> KeyFolder(std::string_view path) {
-    std::string folder = posix::MachinePath("registry/HKLM");
+    std::string folder = machine::MachinePath("registry/HKLM");
     while (!path.empty()) {
         const size_t cut = path.find('\\');
         auto segment = SegmentName(path.substr(0, cut));
@@ -120,7 +120,7 @@ std::optional<std::vector<uint8_t>> RegistryKey::ReadData(std::string_view name,
     if (!file) {
         return std::nullopt;
     }
-    auto content = posix::ReadMachineFile(handle_->folder + "/" + *file);
+    auto content = machine::ReadMachineFile(handle_->folder + "/" + *file);
     if (!content) {
         return std::nullopt;
     }
@@ -133,12 +133,12 @@ std::optional<std::vector<uint8_t>> RegistryKey::ReadData(std::string_view name,
 
 bool RegistryKey::WriteString(std::string_view name, std::string_view value) {
     auto path = WritablePath(handle_->folder, handle_->access, name);
-    return path && posix::WriteMachineFile(*path, "REG_SZ\n" + std::string(value));
+    return path && machine::WriteMachineFile(*path, "REG_SZ\n" + std::string(value));
 }
 
 bool RegistryKey::WriteQword(std::string_view name, int64_t value) {
     auto path = WritablePath(handle_->folder, handle_->access, name);
-    return path && posix::WriteMachineFile(*path, "REG_QWORD\n" + std::to_string(value));
+    return path && machine::WriteMachineFile(*path, "REG_QWORD\n" + std::to_string(value));
 }
 
 bool RegistryKey::DeleteValue(std::string_view name) {

@@ -18,16 +18,16 @@
 #include <mutex>
 #include <thread>
 
-#include "core/text/ascii_text.h"
-#include "machine_lock_posix.h"
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
-#include "process_table_posix.h"
-#include "service_records_posix.h"
+#include "base/ascii_text.h"
+#include "machine/machine.h"
+#include "machine/machine_lock.h"
+#include "machine/machine_sessions.h"
+#include "machine/process_table.h"
+#include "machine/service_records.h"
+#include "machine/unique_fd.h"
+#include "machine/unix_address.h"
 #include "tv/platform/clock.h"
 #include "tv/platform/session_notices.h"
-#include "unique_fd.h"
-#include "unix_address_posix.h"
 
 extern char** environ;
 
@@ -72,14 +72,41 @@ void StatusToWire(const ServiceStatus& status, uint32_t (&wire)[7]) {
     std::memcpy(wire, fields, sizeof(fields));
 }
 
+// The machine keeps the registration and SERVICE_STATUS in records of its own, with the same
+// Win32 values.
+machine::ServiceConfigRecord ConfigRecord(const ServiceConfig& config) {
+    return machine::ServiceConfigRecord{config.name,      config.displayName,  config.serviceType,
+                                        config.startType, config.errorControl, config.imagePath};
+}
+
+machine::ServiceStatusRecord StatusRecord(const ServiceStatus& status) {
+    return machine::ServiceStatusRecord{status.serviceType,
+                                        machine::ServiceRunState(uint32_t(status.currentState)),
+                                        status.controlsAccepted,
+                                        status.win32ExitCode,
+                                        status.serviceSpecificExitCode,
+                                        status.checkPoint,
+                                        status.waitHint};
+}
+
+ServiceStatus StatusFromRecord(const machine::ServiceStatusRecord& record) {
+    return ServiceStatus{record.serviceType,
+                         ServiceState(uint32_t(record.currentState)),
+                         record.controlsAccepted,
+                         record.win32ExitCode,
+                         record.serviceSpecificExitCode,
+                         record.checkPoint,
+                         record.waitHint};
+}
+
 // Programs outside the machine (test scripts, the host shell) act as its administrator.
 bool CallerIsAdministrator() {
-    auto self = posix::ReadProcessRecord(uint32_t(::getpid()));
-    if (!self || posix::LivenessOf(*self) != posix::ProcessLiveness::Running ||
-        self->account == posix::kSystemAccount) {
+    auto self = machine::ReadProcessRecord(uint32_t(::getpid()));
+    if (!self || machine::LivenessOf(*self) != machine::ProcessLiveness::Running ||
+        self->account == machine::kSystemAccount) {
         return true;
     }
-    auto user = posix::ReadUser(self->account);
+    auto user = machine::ReadUser(self->account);
     return user && user->administrator;
 }
 
@@ -117,7 +144,7 @@ std::vector<std::string> SplitImagePath(std::string_view image) {
 // process id.
 std::optional<uint32_t> StartServiceProcess(const std::string& key,
                                             const std::vector<std::string>& command) {
-    auto tool = posix::MachineProperty("tool");
+    auto tool = machine::MachineProperty("tool");
     if (!tool || command.empty()) {
         return std::nullopt;
     }
@@ -145,8 +172,8 @@ std::optional<uint32_t> StartServiceProcess(const std::string& key,
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
-    posix::UniqueFd readEnd(pipeFds[0]);
-    posix::UniqueFd writeEnd(pipeFds[1]);
+    machine::UniqueFd readEnd(pipeFds[0]);
+    machine::UniqueFd writeEnd(pipeFds[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
@@ -183,11 +210,11 @@ std::optional<uint32_t> StartServiceProcess(const std::string& key,
 }
 
 void ReportStopped(std::string_view name, uint32_t exitCode) {
-    posix::ServiceRuntime runtime;
+    machine::ServiceRuntime runtime;
     runtime.status.serviceType = kServiceWin32OwnProcess;
     runtime.status.win32ExitCode = exitCode;
-    posix::WriteServiceRuntime(name, runtime);
-    posix::AppendServiceReport(name, runtime.status);
+    machine::WriteServiceRuntime(name, runtime);
+    machine::AppendServiceReport(name, runtime.status);
 }
 
 }  // namespace
@@ -218,22 +245,23 @@ std::optional<ServiceHandle> ServiceHandle::Create(const ServiceHandle& manager,
         error = kErrorAccessDenied;
         return std::nullopt;
     }
-    auto dir = posix::ServiceDir(config.name);
+    auto dir = machine::ServiceDir(config.name);
     if (!dir) {
         error = kErrorInvalidName;
         return std::nullopt;
     }
-    posix::MachineLock lock("services");
-    if (posix::ReadServiceConfig(config.name)) {
-        error = posix::IsMarkedForDeletion(config.name) ? kErrorServiceMarkedForDelete
-                                                        : kErrorServiceExists;
+    machine::MachineLock lock("services");
+    if (machine::ReadServiceConfig(config.name)) {
+        error = machine::IsMarkedForDeletion(config.name) ? kErrorServiceMarkedForDelete
+                                                          : kErrorServiceExists;
         return std::nullopt;
     }
-    posix::ServiceRuntime runtime;
+    machine::ServiceRuntime runtime;
     runtime.status.serviceType = config.serviceType;
     // A service that never ran reports ERROR_SERVICE_NEVER_STARTED.
     runtime.status.win32ExitCode = 1077;
-    if (!posix::WriteServiceConfig(config) || !posix::WriteServiceRuntime(config.name, runtime)) {
+    if (!machine::WriteServiceConfig(ConfigRecord(config)) ||
+        !machine::WriteServiceRuntime(config.name, runtime)) {
         error = kErrorAccessDenied;
         return std::nullopt;
     }
@@ -247,9 +275,9 @@ std::optional<ServiceHandle> ServiceHandle::Open(const ServiceHandle& manager,
         error = kErrorAccessDenied;
         return std::nullopt;
     }
-    auto config = posix::ReadServiceConfig(name);
+    auto config = machine::ReadServiceConfig(name);
     if (!config) {
-        error = posix::ServiceDir(name) ? kErrorServiceDoesNotExist : kErrorInvalidName;
+        error = machine::ServiceDir(name) ? kErrorServiceDoesNotExist : kErrorInvalidName;
         return std::nullopt;
     }
     if (!AccessAllowed(access, kServiceReadRights)) {
@@ -267,59 +295,59 @@ bool ServiceHandle::Start(uint32_t& error) {
     }
     std::vector<std::string> command;
     {
-        posix::MachineLock lock("services");
-        auto config = posix::ReadServiceConfig(name);
-        auto status = posix::CurrentServiceStatus(name);
+        machine::MachineLock lock("services");
+        auto config = machine::ReadServiceConfig(name);
+        auto status = machine::CurrentServiceStatus(name);
         if (!config || !status) {
             error = kErrorServiceDoesNotExist;
             return false;
         }
-        if (posix::IsMarkedForDeletion(name)) {
+        if (machine::IsMarkedForDeletion(name)) {
             error = kErrorServiceMarkedForDelete;
             return false;
         }
-        if (status->currentState != ServiceState::Stopped) {
+        if (status->currentState != machine::ServiceRunState::Stopped) {
             error = kErrorServiceAlreadyRunning;
             return false;
         }
-        posix::ServiceRuntime runtime;
+        machine::ServiceRuntime runtime;
         runtime.status.serviceType = config->serviceType;
-        runtime.status.currentState = ServiceState::StartPending;
-        posix::WriteServiceRuntime(name, runtime);
-        posix::AppendServiceReport(name, runtime.status);
+        runtime.status.currentState = machine::ServiceRunState::StartPending;
+        machine::WriteServiceRuntime(name, runtime);
+        machine::AppendServiceReport(name, runtime.status);
         command = SplitImagePath(config->imagePath);
     }
     auto pid = StartServiceProcess(LowerAscii(name), command);
     if (!pid) {
-        posix::MachineLock lock("services");
+        machine::MachineLock lock("services");
         ReportStopped(name, kErrorFileNotFound);
         error = kErrorFileNotFound;
         return false;
     }
     {
-        posix::MachineLock lock("services");
-        if (auto runtime = posix::ReadServiceRuntime(name);
-            runtime && runtime->status.currentState == ServiceState::StartPending) {
+        machine::MachineLock lock("services");
+        if (auto runtime = machine::ReadServiceRuntime(name);
+            runtime && runtime->status.currentState == machine::ServiceRunState::StartPending) {
             runtime->pid = *pid;
-            posix::WriteServiceRuntime(name, *runtime);
+            machine::WriteServiceRuntime(name, *runtime);
         }
     }
     // As StartServiceW: done once the program's dispatcher has connected.
     for (uint32_t waited = 0; waited < kServiceWaitMs; waited += kServiceWaitPollMs) {
         {
-            posix::MachineLock lock("services");
-            auto runtime = posix::ReadServiceRuntime(name);
+            machine::MachineLock lock("services");
+            auto runtime = machine::ReadServiceRuntime(name);
             if (runtime && runtime->dispatcher == *pid) {
                 return true;
             }
-            auto process = posix::ReadProcessRecord(*pid);
-            if (!process || posix::LivenessOf(*process) != posix::ProcessLiveness::Running) {
+            auto process = machine::ReadProcessRecord(*pid);
+            if (!process || machine::LivenessOf(*process) != machine::ProcessLiveness::Running) {
                 break;
             }
         }
         SleepMs(kServiceWaitPollMs);
     }
-    posix::MachineLock lock("services");
+    machine::MachineLock lock("services");
     ReportStopped(name, kErrorServiceRequestTimeout);
     error = kErrorServiceRequestTimeout;
     return false;
@@ -336,22 +364,23 @@ bool ServiceHandle::Control(uint32_t control, ServiceStatus& status, uint32_t& e
     }
     std::string socketPath;
     {
-        posix::MachineLock lock("services");
-        auto current = posix::CurrentServiceStatus(handle_->name);
-        auto runtime = posix::ReadServiceRuntime(handle_->name);
+        machine::MachineLock lock("services");
+        auto current = machine::CurrentServiceStatus(handle_->name);
+        auto runtime = machine::ReadServiceRuntime(handle_->name);
         if (!current || !runtime) {
             error = kErrorServiceDoesNotExist;
             return false;
         }
-        if (current->currentState == ServiceState::Stopped || runtime->dispatcher == 0) {
+        if (current->currentState == machine::ServiceRunState::Stopped ||
+            runtime->dispatcher == 0) {
             error = kErrorServiceNotActive;
             return false;
         }
-        socketPath = ControlSocketPath(*posix::ServiceDir(handle_->name), runtime->dispatcher);
+        socketPath = ControlSocketPath(*machine::ServiceDir(handle_->name), runtime->dispatcher);
     }
     sockaddr_un address;
-    posix::UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-    if (!fd.valid() || !posix::FillUnixAddress(socketPath, address) ||
+    machine::UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!fd.valid() || !machine::FillUnixAddress(socketPath, address) ||
         ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         error = kErrorServiceNotActive;
         return false;
@@ -385,13 +414,13 @@ bool ServiceHandle::QueryStatus(ServiceStatus& status, uint32_t& error) {
         error = kErrorAccessDenied;
         return false;
     }
-    posix::MachineLock lock("services");
-    auto current = posix::CurrentServiceStatus(handle_->name);
+    machine::MachineLock lock("services");
+    auto current = machine::CurrentServiceStatus(handle_->name);
     if (!current) {
         error = kErrorServiceDoesNotExist;
         return false;
     }
-    status = *current;
+    status = StatusFromRecord(*current);
     return true;
 }
 
@@ -400,21 +429,21 @@ bool ServiceHandle::Delete(uint32_t& error) {
         error = kErrorAccessDenied;
         return false;
     }
-    posix::MachineLock lock("services");
-    auto dir = posix::ServiceDir(handle_->name);
-    if (!posix::ReadServiceConfig(handle_->name)) {
+    machine::MachineLock lock("services");
+    auto dir = machine::ServiceDir(handle_->name);
+    if (!machine::ReadServiceConfig(handle_->name)) {
         error = kErrorServiceDoesNotExist;
         return false;
     }
-    if (posix::IsMarkedForDeletion(handle_->name)) {
+    if (machine::IsMarkedForDeletion(handle_->name)) {
         error = kErrorServiceMarkedForDelete;
         return false;
     }
-    if (!posix::WriteMachineFile(*dir + "/deleted", "")) {
+    if (!machine::WriteMachineFile(*dir + "/deleted", "")) {
         error = kErrorAccessDenied;
         return false;
     }
-    posix::CurrentServiceStatus(handle_->name);
+    machine::CurrentServiceStatus(handle_->name);
     return true;
 }
 
@@ -425,8 +454,8 @@ namespace {
 struct Dispatcher {
     std::string name;
     std::string socketPath;
-    posix::UniqueFd listen;
-    posix::UniqueFd wake;  // eventfd: a notice is queued or the service has stopped
+    machine::UniqueFd listen;
+    machine::UniqueFd wake;  // eventfd: a notice is queued or the service has stopped
     std::mutex mutex;
     ServiceControlProc handler = nullptr;
     void* context = nullptr;
@@ -469,7 +498,7 @@ struct Dispatcher {
     }
 
     void AnswerControl() {
-        posix::UniqueFd connection(::accept4(listen.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        machine::UniqueFd connection(::accept4(listen.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!connection.valid()) {
             return;
         }
@@ -513,16 +542,16 @@ bool ClaimStart(const std::string& name, uint32_t& error) {
         error = kErrorFailedServiceControllerConnect;
         return false;
     }
-    posix::MachineLock lock("services");
-    auto runtime = posix::ReadServiceRuntime(name);
-    if (!runtime || runtime->status.currentState != ServiceState::StartPending ||
+    machine::MachineLock lock("services");
+    auto runtime = machine::ReadServiceRuntime(name);
+    if (!runtime || runtime->status.currentState != machine::ServiceRunState::StartPending ||
         runtime->dispatcher != 0) {
         error = kErrorFailedServiceControllerConnect;
         return false;
     }
     runtime->pid = uint32_t(::getpid());
     runtime->dispatcher = uint32_t(::getpid());
-    posix::WriteServiceRuntime(name, *runtime);
+    machine::WriteServiceRuntime(name, *runtime);
     return true;
 }
 
@@ -531,7 +560,7 @@ bool ClaimStart(const std::string& name, uint32_t& error) {
 bool RunServiceDispatcher(std::string_view name, ServiceMainProc main, uint32_t& error) {
     Dispatcher dispatcher;
     dispatcher.name = std::string(name);
-    auto dir = posix::ServiceDir(name);
+    auto dir = machine::ServiceDir(name);
     if (!dir || !std::getenv(kStartingService)) {
         error = kErrorFailedServiceControllerConnect;
         return false;
@@ -542,7 +571,7 @@ bool RunServiceDispatcher(std::string_view name, ServiceMainProc main, uint32_t&
     sockaddr_un address;
     ::unlink(dispatcher.socketPath.c_str());
     if (!dispatcher.wake.valid() || !dispatcher.listen.valid() ||
-        !posix::FillUnixAddress(dispatcher.socketPath, address) ||
+        !machine::FillUnixAddress(dispatcher.socketPath, address) ||
         ::bind(dispatcher.listen.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) !=
             0 ||
         ::listen(dispatcher.listen.get(), 8) != 0) {
@@ -595,8 +624,8 @@ bool RunServiceDispatcher(std::string_view name, ServiceMainProc main, uint32_t&
     serviceMain.join();
     g_dispatcher = nullptr;
     ::unlink(dispatcher.socketPath.c_str());
-    posix::MachineLock lock("services");
-    posix::RemoveIfDeleted(dispatcher.name, dispatcher.last);
+    machine::MachineLock lock("services");
+    machine::RemoveIfDeleted(dispatcher.name, StatusRecord(dispatcher.last));
     return true;
 }
 
@@ -618,18 +647,18 @@ bool ReportServiceStatus(ServiceStatusHandle handle, const ServiceStatus& status
         return false;
     }
     {
-        posix::MachineLock lock("services");
-        auto runtime = posix::ReadServiceRuntime(dispatcher->name);
+        machine::MachineLock lock("services");
+        auto runtime = machine::ReadServiceRuntime(dispatcher->name);
         if (!runtime) {
             return false;
         }
-        runtime->status = status;
+        runtime->status = StatusRecord(status);
         if (status.currentState == ServiceState::Stopped) {
             runtime->pid = 0;
             runtime->dispatcher = 0;
         }
-        posix::WriteServiceRuntime(dispatcher->name, *runtime);
-        posix::AppendServiceReport(dispatcher->name, status);
+        machine::WriteServiceRuntime(dispatcher->name, *runtime);
+        machine::AppendServiceReport(dispatcher->name, runtime->status);
     }
     {
         std::lock_guard lock(dispatcher->mutex);

@@ -14,57 +14,26 @@
 #include <mutex>
 #include <string>
 
-#include "machine_posix.h"
-#include "session_notices_posix.h"
+#include "machine/notice_delivery.h"
+#include "machine/unique_fd.h"
+#include "machine/unix_address.h"
 #include "tv/platform/session_self.h"
-#include "unix_address_posix.h"
 
 namespace tv::platform {
 namespace {
 
-// Wire form of one notice: the change code and the session, native order (one host).
-struct NoticeWire {
-    uint32_t change;
-    uint32_t session;
-};
-
-// A sender waits this long for room in a listener that does not read.
-constexpr int kSendTimeoutSeconds = 5;
-
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
-
 std::string NoticeDir(SessionNoticeListener::Scope scope) {
-    return posix::MachinePath(scope == SessionNoticeListener::Scope::AllSessions
-                                  ? std::string("notices/service")
-                                  : "notices/" + std::to_string(CurrentSessionId()));
+    return scope == SessionNoticeListener::Scope::AllSessions
+               ? machine::ServiceNoticeFolder()
+               : machine::SessionNoticeFolder(CurrentSessionId());
 }
 
 }  // namespace
 
 struct SessionNoticeListener::State {
-    Fd socket;
-    Fd wakeRead;
-    Fd wakeWrite;
+    machine::UniqueFd socket;
+    machine::UniqueFd wakeRead;
+    machine::UniqueFd wakeWrite;
     std::string path;
     std::mutex mutex;
     std::deque<SessionNotice> posted;
@@ -89,19 +58,18 @@ SessionNoticeListener::SessionNoticeListener(Scope scope) : state_(std::make_uni
     const std::string path =
         dir + "/" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     sockaddr_un address;
-    if (!posix::FillUnixAddress(path, address)) {
+    if (!machine::FillUnixAddress(path, address)) {
         return;
     }
-    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    machine::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!socket.valid()) {
         return;
     }
     ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(fd);
+    if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         return;
     }
-    state_->socket.reset(fd);
+    state_->socket = std::move(socket);
     state_->path = path;
 }
 
@@ -144,7 +112,7 @@ std::optional<SessionNotice> SessionNoticeListener::Next(uint32_t timeoutMs) {
             continue;
         }
         if (fds[1].revents & POLLIN) {
-            NoticeWire wire{};
+            machine::NoticeWire wire{};
             ssize_t got = ::recv(state_->socket.get(), &wire, sizeof(wire), 0);
             if (got == ssize_t(sizeof(wire))) {
                 return SessionNotice{SessionChange(wire.change), wire.session};
@@ -166,50 +134,4 @@ void SessionNoticeListener::Close() {
     state_->Wake();
 }
 
-namespace posix {
-namespace {
-
-// Sends to every listener socket in `dir`; sockets nobody has bound any more (their program
-// ended without cleaning up) are removed.
-void DeliverTo(const std::string& dir, const NoticeWire& wire, NoticeDelivery& result) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string path = entry.path().string();
-        sockaddr_un address;
-        if (!posix::FillUnixAddress(path, address)) {
-            continue;
-        }
-        Fd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        if (fd.get() < 0) {
-            ++result.failed;
-            continue;
-        }
-        timeval limit{kSendTimeoutSeconds, 0};
-        ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-        ssize_t sent;
-        do {
-            sent = ::sendto(fd.get(), &wire, sizeof(wire), 0, reinterpret_cast<sockaddr*>(&address),
-                            sizeof(address));
-        } while (sent < 0 && errno == EINTR);
-        if (sent == ssize_t(sizeof(wire))) {
-            ++result.delivered;
-        } else if (errno == ECONNREFUSED || errno == ENOENT) {
-            ::unlink(path.c_str());
-        } else {
-            ++result.failed;
-        }
-    }
-}
-
-}  // namespace
-
-NoticeDelivery DeliverSessionNotice(const SessionNotice& notice) {
-    NoticeWire wire{uint32_t(notice.change), notice.session};
-    NoticeDelivery result;
-    DeliverTo(MachinePath("notices/" + std::to_string(notice.session)), wire, result);
-    DeliverTo(MachinePath("notices/service"), wire, result);
-    return result;
-}
-
-}  // namespace posix
 }  // namespace tv::platform

@@ -1,31 +1,31 @@
 #include "tv/platform/sessions.h"
 
-#include "core/text/ascii_text.h"
-#include "machine_sessions_posix.h"
+#include "base/ascii_text.h"
+#include "machine/machine_sessions.h"
 
 namespace tv::platform {
 namespace {
 
 // The user record of the session's logged-on user, when there is one.
-std::optional<posix::UserRecord> SessionUser(const posix::SessionRecord& session) {
+std::optional<machine::UserRecord> SessionUser(const machine::SessionRecord& session) {
     if (session.user.empty()) {
         return std::nullopt;
     }
-    return posix::ReadUser(session.user);
+    return machine::ReadUser(session.user);
 }
 
 }  // namespace
 
 std::optional<std::vector<SessionInfo>> EnumerateSessions() {
     std::vector<SessionInfo> sessions;
-    for (const auto& record : posix::ReadSessions()) {
-        sessions.push_back({record.id, record.state});
+    for (const auto& record : machine::ReadSessions()) {
+        sessions.push_back({record.id, SessionState(uint32_t(record.state))});
     }
     return sessions;
 }
 
 std::optional<std::string> SessionUserName(uint32_t session) {
-    auto record = posix::ReadSession(session);
+    auto record = machine::ReadSession(session);
     if (!record) {
         return std::nullopt;
     }
@@ -34,7 +34,7 @@ std::optional<std::string> SessionUserName(uint32_t session) {
 }
 
 std::optional<std::string> SessionDomainName(uint32_t session) {
-    auto record = posix::ReadSession(session);
+    auto record = machine::ReadSession(session);
     if (!record) {
         return std::nullopt;
     }
@@ -43,7 +43,7 @@ std::optional<std::string> SessionDomainName(uint32_t session) {
 }
 
 std::optional<std::string> SessionWinStationName(uint32_t session) {
-    auto record = posix::ReadSession(session);
+    auto record = machine::ReadSession(session);
     if (!record) {
         return std::nullopt;
     }
@@ -51,7 +51,7 @@ std::optional<std::string> SessionWinStationName(uint32_t session) {
 }
 
 std::optional<uint16_t> SessionClientProtocolType(uint32_t session) {
-    auto record = posix::ReadSession(session);
+    auto record = machine::ReadSession(session);
     if (!record) {
         return std::nullopt;
     }
@@ -59,7 +59,7 @@ std::optional<uint16_t> SessionClientProtocolType(uint32_t session) {
 }
 
 std::optional<bool> SessionUserIsAdministrator(uint32_t session) {
-    auto record = posix::ReadSession(session);
+    auto record = machine::ReadSession(session);
     if (!record) {
         return std::nullopt;
     }
@@ -78,11 +78,11 @@ std::optional<std::string> AccountSidText(std::string_view accountName) {
         name = accountName.substr(slash + 1);
     }
     const bool anyDomain = accountName.find('\\') == std::string_view::npos;
-    if (EqualIgnoringCase(name, posix::kSystemAccount) &&
-        (anyDomain || EqualIgnoringCase(domain, posix::kSystemDomain))) {
-        return std::string(posix::kSystemSid);
+    if (EqualIgnoringCase(name, machine::kSystemAccount) &&
+        (anyDomain || EqualIgnoringCase(domain, machine::kSystemDomain))) {
+        return std::string(machine::kSystemSid);
     }
-    auto user = posix::ReadUser(name);
+    auto user = machine::ReadUser(name);
     if (!user || user->sid.empty() || (!anyDomain && !EqualIgnoringCase(domain, user->domain))) {
         return std::nullopt;
     }

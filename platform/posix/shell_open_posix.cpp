@@ -3,7 +3,7 @@
 #include <sstream>
 #include <vector>
 
-#include "machine_journal_posix.h"
+#include "machine/machine_journal.h"
 #include "tv/platform/paths.h"
 #include "tv/platform/processes.h"
 #include "tv/platform/session_self.h"
@@ -11,8 +11,8 @@
 namespace tv::platform {
 
 void OpenProgramThroughShell(const std::string& program, const std::string& parameters) {
-    posix::AppendJournalRecord(posix::kShellRunsFile, CurrentSessionId(),
-                               {"open", program, parameters});
+    machine::AppendJournalRecord(machine::kShellRunsFile, CurrentSessionId(),
+                                 {"open", program, parameters});
     std::string path = program;
     if (!FileExists(path)) {
         path = JoinPath(SystemFolder(), program);

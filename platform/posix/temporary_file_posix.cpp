@@ -9,14 +9,14 @@
 #include <ctime>
 #include <vector>
 
-#include "machine_posix.h"
-#include "unique_fd.h"
+#include "machine/machine.h"
+#include "machine/unique_fd.h"
 
 namespace tv::platform {
 
 struct TemporaryFile::Handle {
     std::string path;
-    posix::UniqueFd file;
+    machine::UniqueFd file;
 
     Handle() = default;
     Handle(const Handle&) = delete;
@@ -73,7 +73,7 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&&) noexcept = default;
 TemporaryFile::~TemporaryFile() = default;
 
 std::optional<TemporaryFile> TemporaryFile::Create(std::string_view prefix) {
-    const std::string folder = posix::MachinePath("temp");
+    const std::string folder = machine::MachinePath("temp");
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return std::nullopt;
     }

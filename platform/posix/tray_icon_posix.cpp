@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "../common/utf16_text.h"
-#include "desktop_posix.h"
 #include "desktop_windows_posix.h"
+#include "machine/desktop.h"
 #include "tv/platform/session_self.h"
 #include "tv/platform/tray_icon.h"
 
@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kTipUnits = 127;
 
 bool IconExists(uintptr_t owner, unsigned id) {
-    for (const posix::TrayIconRecord& icon : posix::ReadTrayIcons()) {
+    for (const machine::TrayIconRecord& icon : machine::ReadTrayIcons()) {
         if (icon.owner == owner && icon.id == id) {
             return true;
         }
@@ -34,17 +34,17 @@ bool AddTrayIcon(WindowHandle owner, unsigned id, unsigned callbackMessage, int 
     if (!posix::IsOwnWindow(number) || IconExists(number, id)) {
         return false;
     }
-    return posix::WriteTrayIcon({number, id, CurrentSessionId(), ::getpid(), callbackMessage,
-                                 iconResource, std::string(text::Utf16Prefix(tip, kTipUnits))});
+    return machine::WriteTrayIcon({number, id, CurrentSessionId(), ::getpid(), callbackMessage,
+                                   iconResource, std::string(text::Utf16Prefix(tip, kTipUnits))});
 }
 
 bool DeleteTrayIcon(WindowHandle owner, unsigned id) {
     std::error_code error;
-    return std::filesystem::remove(posix::TrayIconPath(WindowNumber(owner), id), error);
+    return std::filesystem::remove(machine::TrayIconPath(WindowNumber(owner), id), error);
 }
 
 struct PopupMenu::State {
-    std::vector<posix::MenuItemRecord> items;
+    std::vector<machine::MenuItemRecord> items;
 };
 
 PopupMenu::PopupMenu() : state_(std::make_unique<State>()) {}

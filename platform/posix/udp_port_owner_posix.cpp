@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
-#include "process_table_posix.h"
-#include "unique_fd.h"
+#include "machine/machine.h"
+#include "machine/machine_sessions.h"
+#include "machine/process_table.h"
+#include "machine/unique_fd.h"
 
 namespace tv::platform {
 namespace {
@@ -44,7 +44,8 @@ std::optional<uint32_t> ParseDecimal(std::string_view text) {
 // `remote` (so a socket connected to `remote` is found too); 0 when there is none. One lookup,
 // where /proc/net/udp walks the whole hash table of the host.
 uint64_t SocketInode(const UdpEndpoint& local, const UdpEndpoint& remote) {
-    const posix::UniqueFd diag(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    const machine::UniqueFd diag(
+        ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (!diag.valid()) {
         return 0;
     }
@@ -116,7 +117,7 @@ bool UdpPortOwnerIsLocalSystem(const UdpEndpoint& sender, const UdpEndpoint& rec
     // process of the host. The table's names are read without its lock: each record is
     // replaced in one step, and the holder's record is checked for a reused pid.
     const std::string link = "socket:[" + std::to_string(inode) + "]";
-    OwnedDir table(::opendir(posix::MachinePath("processes").c_str()));
+    OwnedDir table(::opendir(machine::MachinePath("processes").c_str()));
     if (!table) {
         return false;
     }
@@ -125,9 +126,9 @@ bool UdpPortOwnerIsLocalSystem(const UdpEndpoint& sender, const UdpEndpoint& rec
         if (!pid || !ProcessHoldsSocket(entry->d_name, link)) {
             continue;
         }
-        const auto record = posix::ReadProcessRecord(*pid);
-        return record && posix::LivenessOf(*record) == posix::ProcessLiveness::Running &&
-               record->account == posix::kSystemAccount;
+        const auto record = machine::ReadProcessRecord(*pid);
+        return record && machine::LivenessOf(*record) == machine::ProcessLiveness::Running &&
+               record->account == machine::kSystemAccount;
     }
     return false;
 }

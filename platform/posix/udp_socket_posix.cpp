@@ -11,9 +11,9 @@
 #include <mutex>
 #include <set>
 
+#include "machine/unique_fd.h"
 #include "tv/platform/loopback.h"
 #include "tv/platform/wait.h"
-#include "unique_fd.h"
 
 namespace tv::platform {
 namespace {
@@ -72,8 +72,8 @@ SocketsStartup::~SocketsStartup() {
 }
 
 struct UdpSocket::State {
-    posix::UniqueFd socket;
-    posix::UniqueFd wake;  // eventfd; readable once Interrupt() has been called
+    machine::UniqueFd socket;
+    machine::UniqueFd wake;  // eventfd; readable once Interrupt() has been called
     uint32_t error = 0;
 };
 
@@ -83,8 +83,8 @@ UdpSocket::UdpSocket() : state_(std::make_unique<State>()) {
         state_->error = kNotInitialised;
         return;
     }
-    posix::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    posix::UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    machine::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    machine::UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
     if (!wake.valid() || !socket.valid()) {
         state_->error = uint32_t(errno);
     } else {

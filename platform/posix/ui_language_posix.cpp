@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 
 namespace tv::platform {
 namespace {
@@ -12,7 +12,7 @@ constexpr uint16_t kEnglishUnitedStates = 0x0409;
 }  // namespace
 
 uint16_t UserDefaultUiLanguage() {
-    auto text = posix::MachineProperty("ui_language");
+    auto text = machine::MachineProperty("ui_language");
     if (!text || text->size() != 4) {
         return kEnglishUnitedStates;
     }

@@ -5,14 +5,14 @@
 
 #include <cerrno>
 
-#include "unique_fd.h"
+#include "machine/unique_fd.h"
 
 namespace tv::platform {
 
 // Linux has no share modes: the open is exclusive only among the suite's own readers, which
 // delete the file right after.
 std::optional<std::vector<uint8_t>> ReadFileUnshared(const std::string& path, size_t maxBytes) {
-    posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
+    machine::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
     if (!fd.valid()) {
         return std::nullopt;
     }

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
+#include "machine/unix_address.h"
 #include "tv/platform/session_self.h"
 #include "tv/platform/windows_version.h"
-#include "unix_address_posix.h"
 
 namespace tv::platform {
 namespace {
@@ -61,10 +61,10 @@ void ChannelFile::close() {
 }
 
 ChannelOpenResult OpenVirtualChannel(const char* name, ChannelKind, ChannelFile& file) {
-    const std::string path = posix::MachinePath("channels/" + std::to_string(CurrentSessionId()) +
-                                                "/" + std::string(name));
+    const std::string path = machine::MachinePath("channels/" + std::to_string(CurrentSessionId()) +
+                                                  "/" + std::string(name));
     sockaddr_un address{};
-    if (!posix::FillUnixAddress(path, address)) {
+    if (!machine::FillUnixAddress(path, address)) {
         return {ChannelOpenStep::Open, uint32_t(ENAMETOOLONG)};
     }
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);

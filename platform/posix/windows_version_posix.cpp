@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 
 namespace tv::platform {
 
@@ -11,7 +11,7 @@ namespace tv::platform {
 bool IsWindows8OrLater() {
     unsigned major = 10;
     unsigned minor = 0;
-    if (auto text = posix::MachineProperty("windows_version")) {
+    if (auto text = machine::MachineProperty("windows_version")) {
         const char* begin = text->data();
         const char* end = begin + text->size();
         unsigned readMajor = 0;

@@ -2,13 +2,14 @@
 
 #include <string>
 
-#include "machine_journal_posix.h"
-#include "machine_lock_posix.h"
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
-#include "session_notices_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_journal.h"
+#include "machine/machine_lock.h"
+#include "machine/machine_sessions.h"
+#include "machine/notice_delivery.h"
+#include "machine/workstation_actions.h"
+#include "tv/platform/session_notices.h"
 #include "tv/platform/session_self.h"
-#include "workstation_actions_posix.h"
 
 namespace tv::platform {
 namespace {
@@ -16,8 +17,8 @@ namespace {
 // Changes the session as Windows would and sends its notice, under the machine's sessions lock
 // like every other session change, so that listeners see the changes in one order.
 void ChangeSession(uint32_t id, SessionChange change) {
-    posix::MachineLock lock("sessions");
-    auto session = posix::ReadSession(id);
+    machine::MachineLock lock("sessions");
+    auto session = machine::ReadSession(id);
     if (!session) {
         return;
     }
@@ -31,17 +32,17 @@ void ChangeSession(uint32_t id, SessionChange change) {
             return;
         }
         session->user.clear();
-        session->state = SessionState::Connected;
+        session->state = machine::ConnectState::Connected;
         session->locked = false;
     }
-    if (posix::WriteSession(*session)) {
-        posix::DeliverSessionNotice({change, id});
+    if (machine::WriteSession(*session)) {
+        machine::DeliverSessionNotice(uint32_t(change), id);
     }
 }
 
 bool Request(SessionChange change, const char* action) {
     const uint32_t session = CurrentSessionId();
-    if (!posix::AppendJournalRecord(posix::kWorkstationActionsFile, session, {action})) {
+    if (!machine::AppendJournalRecord(machine::kWorkstationActionsFile, session, {action})) {
         return false;
     }
     ChangeSession(session, change);

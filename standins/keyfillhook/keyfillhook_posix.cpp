@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <string>
 
-#include "desktop_posix.h"
 #include "keyfillhook.h"
-#include "machine_posix.h"
+#include "machine/desktop.h"
+#include "machine/machine.h"
 #include "tv/platform/session_self.h"
 
 extern "C" {
@@ -19,10 +19,10 @@ int dll_bPasswordField = 0;
 
 namespace {
 
-namespace posix = tv::platform::posix;
+namespace machine = tv::machine;
 
 bool FocusedPasswordField(uint32_t session) {
-    for (const auto& window : posix::ReadWindows()) {
+    for (const auto& window : machine::ReadWindows()) {
         if (window.session != session || window.pid == ::getpid() || !window.visible) {
             continue;
         }
@@ -37,8 +37,8 @@ bool FocusedPasswordField(uint32_t session) {
 }
 
 bool CapsLockOn(uint32_t session) {
-    const auto state =
-        posix::ReadMachineFile(posix::MachinePath("desktop/capslock/" + std::to_string(session)));
+    const auto state = machine::ReadMachineFile(
+        machine::MachinePath("desktop/capslock/" + std::to_string(session)));
     return state && state->starts_with("1");
 }
 

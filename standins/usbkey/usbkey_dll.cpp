@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "simulated_key.h"
+#include "machine/simulated_key.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop_posix.h"
+#include "machine/desktop.h"
 #include "tv/platform/message_box.h"
 
-namespace posix = tv::platform::posix;
+namespace machine = tv::machine;
 using namespace tv::platform;
 
 TEST(DesktopRecords, ButtonsAndCloseBoxOfEachBoxType) {
@@ -29,21 +29,21 @@ TEST(DesktopRecords, ButtonsAndCloseBoxOfEachBoxType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(posix::BoxButtons(c.type), c.buttons);
-        EXPECT_EQ(posix::BoxCloseButton(c.type), c.close);
-        EXPECT_EQ(posix::BoxButtonsName(c.type), c.name);
+        EXPECT_EQ(machine::BoxButtons(c.type), c.buttons);
+        EXPECT_EQ(machine::BoxCloseButton(c.type), c.close);
+        EXPECT_EQ(machine::BoxButtonsName(c.type), c.name);
         for (int id : c.buttons) {
-            EXPECT_EQ(posix::ButtonFromName(posix::ButtonName(id)), id);
+            EXPECT_EQ(machine::ButtonFromName(machine::ButtonName(id)), id);
         }
     }
 }
 
 TEST(DesktopRecords, IconNames) {
-    EXPECT_EQ(posix::BoxIconName(0), "none");
-    EXPECT_EQ(posix::BoxIconName(kMbIconError | kMbYesNo), "error");
-    EXPECT_EQ(posix::BoxIconName(kMbIconQuestion), "question");
-    EXPECT_EQ(posix::BoxIconName(kMbIconWarning), "warning");
-    EXPECT_EQ(posix::BoxIconName(kMbIconInformation), "information");
+    EXPECT_EQ(machine::BoxIconName(0), "none");
+    EXPECT_EQ(machine::BoxIconName(kMbIconError | kMbYesNo), "error");
+    EXPECT_EQ(machine::BoxIconName(kMbIconQuestion), "question");
+    EXPECT_EQ(machine::BoxIconName(kMbIconWarning), "warning");
+    EXPECT_EQ(machine::BoxIconName(kMbIconInformation), "information");
 }
 
 TEST(DesktopRecords, EscapedTextStaysOneFieldAndComesBackWhole) {
@@ -55,10 +55,10 @@ TEST(DesktopRecords, EscapedTextStaysOneFieldAndComesBackWhole) {
                                  "\\n is not a line break",
                                  "USBキーを接続してください"};
     for (const std::string& text : texts) {
-        const std::string escaped = posix::EscapeDesktopText(text);
+        const std::string escaped = machine::EscapeDesktopText(text);
         EXPECT_EQ(escaped.find_first_of("\t\n\r"), std::string::npos) << escaped;
-        EXPECT_EQ(posix::UnescapeDesktopText(escaped), text);
+        EXPECT_EQ(machine::UnescapeDesktopText(escaped), text);
     }
     // A lone backslash at the end is kept as it is.
-    EXPECT_EQ(posix::UnescapeDesktopText("end\\"), "end\\");
+    EXPECT_EQ(machine::UnescapeDesktopText("end\\"), "end\\");
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "message_loop_posix.h"
+#include "machine/message_loop.h"
 
-using tv::platform::posix::MessageLoop;
-using tv::platform::posix::UniqueFd;
+using tv::machine::MessageLoop;
+using tv::machine::UniqueFd;
 
 TEST(MessageLoop, PostedMessagesRunInOrderAndQuitEndsTheLoopWithItsCode) {
     MessageLoop loop;

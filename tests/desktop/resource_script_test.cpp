@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "resource_script_posix.h"
+#include "machine/resource_script.h"
 
-namespace posix = tv::platform::posix;
+namespace machine = tv::machine;
 
 namespace {
 
@@ -20,19 +20,19 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-posix::ResourceScript Parse(const std::string& text,
-                            std::vector<posix::ResourceFile> headers = {}) {
-    auto result = posix::ParseResourceScript({"t.rc", text}, headers);
-    if (auto* error = std::get_if<posix::ResourceScriptError>(&result)) {
+machine::ResourceScript Parse(const std::string& text,
+                              std::vector<machine::ResourceFile> headers = {}) {
+    auto result = machine::ParseResourceScript({"t.rc", text}, headers);
+    if (auto* error = std::get_if<machine::ResourceScriptError>(&result)) {
         ADD_FAILURE() << error->message;
         return {};
     }
-    return std::get<posix::ResourceScript>(result);
+    return std::get<machine::ResourceScript>(result);
 }
 
-std::string ErrorOf(const std::string& text, std::vector<posix::ResourceFile> headers = {}) {
-    auto result = posix::ParseResourceScript({"t.rc", text}, headers);
-    auto* error = std::get_if<posix::ResourceScriptError>(&result);
+std::string ErrorOf(const std::string& text, std::vector<machine::ResourceFile> headers = {}) {
+    auto result = machine::ParseResourceScript({"t.rc", text}, headers);
+    auto* error = std::get_if<machine::ResourceScriptError>(&result);
     return error ? error->message : "";
 }
 
@@ -46,7 +46,7 @@ TEST(ResourceScript, EverySuiteScriptParses) {
             if (entry.path().extension() != ".rc") {
                 continue;
             }
-            std::vector<posix::ResourceFile> headers;
+            std::vector<machine::ResourceFile> headers;
             for (const auto& sibling :
                  std::filesystem::directory_iterator(entry.path().parent_path())) {
                 if (sibling.path().extension() == ".h") {
@@ -54,9 +54,9 @@ TEST(ResourceScript, EverySuiteScriptParses) {
                         {sibling.path().filename().string(), ReadFile(sibling.path())});
                 }
             }
-            auto result = posix::ParseResourceScript(
+            auto result = machine::ParseResourceScript(
                 {entry.path().filename().string(), ReadFile(entry.path())}, headers);
-            const auto* error = std::get_if<posix::ResourceScriptError>(&result);
+            const auto* error = std::get_if<machine::ResourceScriptError>(&result);
             EXPECT_EQ(error, nullptr) << (error ? error->message : "");
             ++scripts;
         }
@@ -65,7 +65,7 @@ TEST(ResourceScript, EverySuiteScriptParses) {
 }
 
 TEST(ResourceScript, ControlsTakeTheirStatementsDefaultsAndTheGivenStyles) {
-    const posix::ResourceScript script = Parse(R"(
+    const machine::ResourceScript script = Parse(R"(
 #define IDD 103
 #define ID_PIN (1000 + 6)
 IDD DIALOGEX 0, 0, 186, 67
@@ -83,30 +83,31 @@ BEGIN
 END
 )");
     ASSERT_EQ(script.dialogs.count(103), 1u);
-    const posix::DialogTemplate& dialog = script.dialogs.at(103);
+    const machine::DialogTemplate& dialog = script.dialogs.at(103);
     EXPECT_EQ(dialog.className, "PinRelay");
     EXPECT_EQ(dialog.caption, "Cap");
     EXPECT_EQ(dialog.fontName, "MS UI Gothic");
     // CAPTION brings WS_CAPTION with it.
-    EXPECT_EQ(dialog.style, 0x80000000u | posix::kWsVisible | posix::kWsCaption);
+    EXPECT_EQ(dialog.style, 0x80000000u | machine::kWsVisible | machine::kWsCaption);
     ASSERT_EQ(dialog.controls.size(), 6u);
     const auto& pin = dialog.controls[0];
     EXPECT_EQ(pin.id, 1006);
     EXPECT_EQ(pin.windowClass, "edit");
-    EXPECT_EQ(pin.style, 0x40000000u | posix::kWsVisible | posix::kWsTabStop | posix::kEsNumber);
+    EXPECT_EQ(pin.style,
+              0x40000000u | machine::kWsVisible | machine::kWsTabStop | machine::kEsNumber);
     EXPECT_EQ(dialog.controls[1].id, -1);
     EXPECT_EQ(dialog.controls[1].style & 0xF, 0x2u);  // SS_RIGHT
-    EXPECT_TRUE(dialog.controls[2].style & posix::kWsDisabled);
-    EXPECT_EQ(dialog.controls[2].style & posix::kBsTypeMask, posix::kBsDefPushButton);
-    EXPECT_EQ(dialog.controls[3].style & (posix::kWsVisible | posix::kWsTabStop), 0u);
-    EXPECT_EQ(dialog.controls[4].style & posix::kLbsNotify, posix::kLbsNotify);
+    EXPECT_TRUE(dialog.controls[2].style & machine::kWsDisabled);
+    EXPECT_EQ(dialog.controls[2].style & machine::kBsTypeMask, machine::kBsDefPushButton);
+    EXPECT_EQ(dialog.controls[3].style & (machine::kWsVisible | machine::kWsTabStop), 0u);
+    EXPECT_EQ(dialog.controls[4].style & machine::kLbsNotify, machine::kLbsNotify);
     EXPECT_EQ(dialog.controls[5].windowClass, "button");
     EXPECT_EQ(dialog.controls[5].exStyle, 0x200u);
     EXPECT_EQ(dialog.controls[5].width, 3);
 }
 
 TEST(ResourceScript, StringsMenusAndSkippedResources) {
-    const posix::ResourceScript script =
+    const machine::ResourceScript script =
         Parse(R"rc(
 #pragma code_page(65001)
 #include <windows.h>

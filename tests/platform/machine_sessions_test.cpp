@@ -4,7 +4,7 @@
 #include <map>
 #include <thread>
 
-#include "session_notices_posix.h"
+#include "machine/notice_delivery.h"
 #include "tv/platform/session_notices.h"
 #include "tv/platform/sessions.h"
 
@@ -68,8 +68,9 @@ TEST(MachineNotices, ProgramHearsItsSessionAndServiceHearsAll) {
     ASSERT_TRUE(program.IsListening());
     ASSERT_TRUE(service.IsListening());
 
-    EXPECT_EQ(posix::DeliverSessionNotice({SessionChange::SessionLock, 2}).delivered, 1u);
-    EXPECT_EQ(posix::DeliverSessionNotice({SessionChange::SessionUnlock, 1}).delivered, 2u);
+    EXPECT_EQ(machine::DeliverSessionNotice(uint32_t(SessionChange::SessionLock), 2).delivered, 1u);
+    EXPECT_EQ(machine::DeliverSessionNotice(uint32_t(SessionChange::SessionUnlock), 1).delivered,
+              2u);
 
     auto heard = program.Next(1000);
     ASSERT_TRUE(heard);
@@ -86,7 +87,8 @@ TEST(MachineNotices, ProgramHearsItsSessionAndServiceHearsAll) {
 
 TEST(MachineNotices, ClosedListenerIsNoLongerReached) {
     { SessionNoticeListener gone(Scope::OwnSession); }
-    EXPECT_EQ(posix::DeliverSessionNotice({SessionChange::SessionLogoff, 1}).delivered, 0u);
+    EXPECT_EQ(machine::DeliverSessionNotice(uint32_t(SessionChange::SessionLogoff), 1).delivered,
+              0u);
 }
 
 // More notices than a socket queues, from several senders at once: none is lost, and each
@@ -100,7 +102,7 @@ TEST(MachineNotices, ConcurrentSendersLoseNothing) {
         senders.emplace_back([s] {
             for (uint32_t i = 0; i < kEach; ++i) {
                 // The session number carries the sender, the change code its sequence.
-                posix::DeliverSessionNotice({SessionChange(i), 100 + s});
+                machine::DeliverSessionNotice(i, 100 + s);
             }
         });
     }

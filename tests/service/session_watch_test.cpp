@@ -14,7 +14,7 @@
 
 #include "core/liveness/liveness_protocol.h"
 #include "core/session/session_token_values.h"
-#include "machine_sessions_posix.h"
+#include "machine/machine_sessions.h"
 #include "service/sample_service.h"
 #include "tests/support/test_machine.h"
 #include "tv/platform/clock.h"
@@ -59,14 +59,13 @@ void MakeSessionDataKey(uint32_t session) {
 
 // A session with a user, its SessionData key, both token values and a stamp a minute old.
 void AddBoundSession(uint32_t session, bool remoteDesktop) {
-    platform::posix::SessionRecord record;
+    machine::SessionRecord record;
     record.id = session;
     record.user = "watched";
     record.winStation = remoteDesktop ? "RDP-Tcp#" + std::to_string(session) : "Console";
-    record.protocol =
-        remoteDesktop ? platform::kClientProtocolRemoteDesktop : platform::kClientProtocolConsole;
-    record.state = platform::SessionState::Active;
-    ASSERT_TRUE(platform::posix::WriteSession(record));
+    record.protocol = remoteDesktop ? machine::kRemoteDesktopProtocol : machine::kConsoleProtocol;
+    record.state = machine::ConnectState::Active;
+    ASSERT_TRUE(machine::WriteSession(record));
     MakeSessionDataKey(session);
     ASSERT_TRUE(WriteTokenValues(session, "1234", 1));
     ASSERT_TRUE(StampLogonTime(session, platform::UnixTimeSeconds() - 60));

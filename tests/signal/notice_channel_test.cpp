@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/events/key_event_mailslots.h"
-#include "device_notice_posix.h"
+#include "machine/device_notice.h"
 #include "peer_server.h"
 #include "signal/key_notice_channel.h"
 #include "tests/support/bounded_thread.h"
@@ -80,7 +80,7 @@ TEST_F(NoticeChannelTest, RelaysAndEndsWhenDestroyedWhileWaitingWithoutLimit) {
     ChannelHolder holder;
     openchannelEvent(holder, kQuickOpen, {kWithoutLimit, [&] { ++closes; }});
     ASSERT_TRUE(holder);
-    ASSERT_TRUE(platform::posix::SendClientPeerControl(session_, "disconnected"));
+    ASSERT_TRUE(machine::SendClientPeerControl(session_, "disconnected"));
     uint8_t message[128];
     auto read = slot->Read(message, sizeof message);
     ASSERT_EQ(read.status, platform::MailslotReadStatus::kMessage);

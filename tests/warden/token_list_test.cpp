@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "key_store_posix.h"
+#include "machine/key_store.h"
 #include "tests/support/test_machine.h"
 #include "tv/platform/named_mutex.h"
 #include "warden/key_arrival.h"
@@ -11,7 +11,7 @@
 namespace tv {
 namespace {
 
-using platform::posix::KeyStore;
+using machine::KeyStore;
 
 class TokenListTest : public testing::Test {
   protected:

@@ -78,7 +78,7 @@ std::optional<PeerFault> ParsePeerFault(std::string_view name) {
 ClientPeer::ClientPeer(uint32_t session, PeerFault fault)
     : session_(session),
       fault_(fault),
-      keys_(platform::posix::KeyStore::Client(session)),
+      keys_(machine::KeyStore::Client(session)),
       nextSessionId_(session * 1000 + 1) {}
 
 std::optional<std::vector<uint8_t>> ClientPeer::answer(std::span<const uint8_t> request) {

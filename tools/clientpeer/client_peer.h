@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/remote/key_command_wire.h"
-#include "key_store_posix.h"
+#include "machine/key_store.h"
 
 namespace tv::peer {
 
@@ -54,7 +54,7 @@ class ClientPeer {
                                                const NoticeForm& form) const;
 
     PeerFault fault() const { return fault_; }
-    const platform::posix::KeyStore& keys() const { return keys_; }
+    const machine::KeyStore& keys() const { return keys_; }
 
   private:
     std::optional<std::vector<uint8_t>> login(std::span<const uint8_t> request);
@@ -65,7 +65,7 @@ class ClientPeer {
 
     uint32_t session_;
     PeerFault fault_;
-    platform::posix::KeyStore keys_;
+    machine::KeyStore keys_;
     std::map<uint32_t, std::vector<uint8_t>> sessionKeys_;
     uint32_t nextSessionId_;
 };

@@ -14,12 +14,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "device_notice_posix.h"
-#include "machine_posix.h"
+#include "machine/device_notice.h"
+#include "machine/machine.h"
+#include "machine/unix_address.h"
 #include "tv/platform/windows_version.h"
 
 namespace tv::peer {
 namespace {
+
+using machine::UniqueFd;
 
 // Windows 8 and later, then before 8.
 constexpr const char* kTokenChannels[] = {"Tolvane2", "tolvn32"};
@@ -28,74 +31,54 @@ constexpr size_t kMaxRequest = 1600;
 constexpr size_t kMaxControl = 2048;
 constexpr int kBacklog = 8;
 
-int BoundSocket(const std::string& path, int type) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
-        return -1;
+UniqueFd BoundSocket(const std::string& path, int type) {
+    sockaddr_un address;
+    if (!machine::FillUnixAddress(path, address)) {
+        return {};
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     ::unlink(path.c_str());
-    int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
+    UniqueFd fd(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) {
+        return {};
     }
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        (type == SOCK_SEQPACKET && ::listen(fd, kBacklog) != 0)) {
-        ::close(fd);
-        return -1;
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        (type == SOCK_SEQPACKET && ::listen(fd.get(), kBacklog) != 0)) {
+        return {};
     }
     return fd;
-}
-
-void CloseAll(std::vector<int>& fds) {
-    for (int fd : fds) {
-        ::close(fd);
-    }
-    fds.clear();
 }
 
 }  // namespace
 
 PeerServer::PeerServer(uint32_t session, PeerFault fault, PeerNames names)
     : peer_(session, fault), session_(session), names_(names) {
-    if (::pipe2(stopPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        stopPipe_[0] = stopPipe_[1] = -1;
+    int stopPipe[2];
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        stopRead_.reset(stopPipe[0]);
+        stopWrite_.reset(stopPipe[1]);
     }
 }
 
 PeerServer::~PeerServer() {
-    CloseAll(tokenListeners_);
-    CloseAll(noticeListeners_);
-    CloseAll(tokenClients_);
-    CloseAll(noticeClients_);
-    if (control_ >= 0) {
-        ::close(control_);
-    }
     for (const auto& path : paths_) {
         ::unlink(path.c_str());
-    }
-    for (int fd : stopPipe_) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
     }
 }
 
 bool PeerServer::listen() {
-    const std::string folder = platform::posix::MachinePath("channels/" + std::to_string(session_));
-    auto bind = [&](const std::string& path, int type, std::vector<int>* into) {
-        int fd = BoundSocket(path, type);
-        if (fd < 0) {
+    const std::string folder = machine::MachinePath("channels/" + std::to_string(session_));
+    auto bind = [&](const std::string& path, int type, std::vector<UniqueFd>* into) {
+        UniqueFd fd = BoundSocket(path, type);
+        if (!fd.valid()) {
             return false;
         }
         paths_.push_back(path);
         if (into != nullptr) {
-            into->push_back(fd);
+            into->push_back(std::move(fd));
         } else {
-            control_ = fd;
+            control_ = std::move(fd);
         }
         return true;
     };
@@ -110,19 +93,18 @@ bool PeerServer::listen() {
             return false;
         }
     }
-    return bind(platform::posix::ClientPeerControlPath(session_), SOCK_DGRAM, nullptr) &&
-           stopPipe_[0] >= 0;
+    return bind(machine::ClientPeerControlPath(session_), SOCK_DGRAM, nullptr) && stopRead_.valid();
 }
 
 void PeerServer::stop() {
     char byte = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(stopPipe_[1], &byte, 1);
+    [[maybe_unused]] ssize_t ignored = ::write(stopWrite_.get(), &byte, 1);
 }
 
-void PeerServer::accept(int listener, std::vector<int>& into) {
-    int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) {
-        into.push_back(fd);
+void PeerServer::accept(int listener, std::vector<UniqueFd>& into) {
+    UniqueFd fd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    if (fd.valid()) {
+        into.push_back(std::move(fd));
     }
 }
 
@@ -131,8 +113,8 @@ void PeerServer::serveToken(int fd) {
     ssize_t got = ::recv(fd, request.data(), request.size(), MSG_DONTWAIT);
     if (got <= 0) {
         if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-            ::close(fd);
-            tokenClients_.erase(std::find(tokenClients_.begin(), tokenClients_.end(), fd));
+            std::erase_if(tokenClients_,
+                          [fd](const UniqueFd& client) { return client.get() == fd; });
         }
         return;
     }
@@ -152,13 +134,9 @@ void PeerServer::deliver(const std::optional<std::vector<uint8_t>>& notice) {
     }
     const auto written = std::chrono::system_clock::now();
     // A reader that has gone is dropped.
-    std::erase_if(noticeClients_, [&](int fd) {
-        if (::send(fd, notice->data(), notice->size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
-            (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN)) {
-            ::close(fd);
-            return true;
-        }
-        return false;
+    std::erase_if(noticeClients_, [&](const UniqueFd& fd) {
+        return ::send(fd.get(), notice->data(), notice->size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+               (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN);
     });
     if (!noticeTimesFile_.empty()) {
         std::ofstream(noticeTimesFile_, std::ios::app)
@@ -170,7 +148,7 @@ void PeerServer::deliver(const std::optional<std::vector<uint8_t>>& notice) {
 
 bool PeerServer::control() {
     char text[kMaxControl];
-    ssize_t got = ::recv(control_, text, sizeof text, MSG_DONTWAIT);
+    ssize_t got = ::recv(control_.get(), text, sizeof text, MSG_DONTWAIT);
     if (got <= 0) {
         return true;
     }
@@ -190,14 +168,16 @@ bool PeerServer::control() {
 void PeerServer::run() {
     for (;;) {
         std::vector<pollfd> fds;
-        fds.push_back({stopPipe_[0], POLLIN, 0});
-        fds.push_back({control_, POLLIN, 0});
-        for (int fd : tokenListeners_)
-            fds.push_back({fd, POLLIN, 0});
-        for (int fd : noticeListeners_)
-            fds.push_back({fd, POLLIN, 0});
+        fds.push_back({stopRead_.get(), POLLIN, 0});
+        fds.push_back({control_.get(), POLLIN, 0});
+        for (const UniqueFd& fd : tokenListeners_)
+            fds.push_back({fd.get(), POLLIN, 0});
+        for (const UniqueFd& fd : noticeListeners_)
+            fds.push_back({fd.get(), POLLIN, 0});
         const size_t firstClient = fds.size();
-        std::vector<int> tokenClients = tokenClients_;
+        std::vector<int> tokenClients;
+        for (const UniqueFd& fd : tokenClients_)
+            tokenClients.push_back(fd.get());
         for (int fd : tokenClients)
             fds.push_back({fd, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), -1) < 0) {
@@ -211,14 +191,14 @@ void PeerServer::run() {
         }
         // Readers that connected before a notice was asked for get it.
         size_t i = 2;
-        for (int fd : tokenListeners_) {
+        for (const UniqueFd& fd : tokenListeners_) {
             if (fds[i++].revents != 0) {
-                accept(fd, tokenClients_);
+                accept(fd.get(), tokenClients_);
             }
         }
-        for (int fd : noticeListeners_) {
+        for (const UniqueFd& fd : noticeListeners_) {
             if (fds[i++].revents != 0) {
-                accept(fd, noticeClients_);
+                accept(fd.get(), noticeClients_);
             }
         }
         if (fds[1].revents != 0 && !control()) {

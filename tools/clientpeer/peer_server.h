@@ -6,7 +6,7 @@
 // The names in brackets are those of Windows before 8: by default the peer offers only the
 // names of the machine's version when it starts listening, as a real client does.
 //   $TV_MACHINE/clientpeer/S                        control datagrams from tvmachine
-//                                                   (device_notice_posix.h): "connected" and
+//                                                   (machine/device_notice.h): "connected" and
 //                                                   "disconnected" become notices; "end" sends
 //                                                   "RDTDisconnected" and stops the peer; a raw
 //                                                   notice (raw_notice.h) is sent as asked
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client_peer.h"
+#include "machine/unique_fd.h"
 #include "raw_notice.h"
 
 namespace tv::peer {
@@ -46,7 +47,7 @@ class PeerServer {
 
   private:
     void deliver(const std::optional<std::vector<uint8_t>>& notice);
-    void accept(int listener, std::vector<int>& into);
+    void accept(int listener, std::vector<machine::UniqueFd>& into);
     void serveToken(int fd);
     bool control();
 
@@ -55,9 +56,9 @@ class PeerServer {
     PeerNames names_;
     std::vector<std::string> paths_;
     std::string noticeTimesFile_;
-    std::vector<int> tokenListeners_, noticeListeners_, tokenClients_, noticeClients_;
-    int control_ = -1;
-    int stopPipe_[2] = {-1, -1};
+    std::vector<machine::UniqueFd> tokenListeners_, noticeListeners_, tokenClients_, noticeClients_;
+    machine::UniqueFd control_;
+    machine::UniqueFd stopRead_, stopWrite_;
 };
 
 }  // namespace tv::peer

@@ -1,7 +1,7 @@
-#include "machine_journal_posix.h"
+#include "machine/machine_journal.h"
+#include "machine/workstation_actions.h"
 #include "record_file.h"
 #include "verbs.h"
-#include "workstation_actions_posix.h"
 
 namespace tv::tvmachine {
 namespace {
@@ -17,11 +17,11 @@ int PrintJournal(const Args& args, const char* file) {
 }  // namespace
 
 int ActionsVerb(const Args& args) {
-    return PrintJournal(args, platform::posix::kWorkstationActionsFile);
+    return PrintJournal(args, machine::kWorkstationActionsFile);
 }
 
 int ShellRunsVerb(const Args& args) {
-    return PrintJournal(args, platform::posix::kShellRunsFile);
+    return PrintJournal(args, machine::kShellRunsFile);
 }
 
 }  // namespace tv::tvmachine

@@ -1,7 +1,7 @@
 #include <filesystem>
 
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_sessions.h"
 #include "tv/platform/paths.h"
 #include "verbs.h"
 
@@ -9,8 +9,8 @@ namespace tv::tvmachine {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::posix::MachinePath;
-using platform::posix::WriteMachineFile;
+using machine::MachinePath;
+using machine::WriteMachineFile;
 
 constexpr const char* kFolders[] = {
     "machine",         "settings", "registry/HKLM", "users",    "sessions", "processes", "exits",
@@ -74,7 +74,7 @@ int CreateVerb(const Args& args) {
     }
     std::error_code ec;
     if (fs::exists(MachinePath("machine/tool"), ec)) {
-        return Fail("a machine exists already in " + platform::posix::MachineDir());
+        return Fail("a machine exists already in " + machine::MachineDir());
     }
     for (const char* folder : kFolders) {
         fs::create_directories(MachinePath(folder), ec);
@@ -94,17 +94,17 @@ int CreateVerb(const Args& args) {
             fs::create_symlink(tool, platform::JoinPath(systemFolder, systemTool), ec);
         }
     }
-    platform::posix::SessionRecord services;
+    machine::SessionRecord services;
     services.id = 0;
     services.winStation = "Services";
-    services.state = platform::SessionState::Disconnected;
+    services.state = machine::ConnectState::Disconnected;
     if (ec || !WriteMachineFile(MachinePath("machine/loopback"), std::to_string(loopback)) ||
         !WriteMachineFile(MachinePath("machine/windows_version"), version) ||
         !WriteMachineFile(MachinePath("machine/domain"), domain) ||
         !WriteMachineFile(MachinePath("machine/ui_language"), uiLanguage) ||
-        !WriteDefaultSettings() || !platform::posix::WriteSession(services) ||
+        !WriteDefaultSettings() || !machine::WriteSession(services) ||
         !WriteMachineFile(MachinePath("machine/tool"), tool.string())) {
-        return Fail("cannot write the machine in " + platform::posix::MachineDir());
+        return Fail("cannot write the machine in " + machine::MachineDir());
     }
     return 0;
 }

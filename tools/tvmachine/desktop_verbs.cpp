@@ -6,16 +6,14 @@
 #include <functional>
 #include <map>
 
-#include "core/text/ascii_text.h"
-#include "desktop_posix.h"
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
+#include "base/ascii_text.h"
+#include "machine/desktop.h"
+#include "machine/machine.h"
+#include "machine/machine_sessions.h"
 #include "tv/platform/clock.h"
 
 namespace tv::tvmachine {
 namespace {
-
-namespace posix = platform::posix;
 
 constexpr uint32_t kPollMs = 10;
 constexpr uint32_t kDefaultWaitMs = 10000;
@@ -61,15 +59,17 @@ int Usage() {
     return 2;
 }
 
-void PrintBox(const posix::MessageBoxRecord& box) {
-    std::printf(
-        "%zu\t%u\t%d\t%zu\t%s\t%s\t%s\t%s\t%s\t%s\n", size_t(box.number), box.session, int(box.pid),
-        size_t(box.owner), std::string(posix::BoxIconName(box.type)).c_str(),
-        std::string(posix::BoxButtonsName(box.type)).c_str(),
-        std::string(posix::BoxStateName(box.state)).c_str(),
-        box.state == posix::BoxState::Answered ? std::string(posix::ButtonName(box.answer)).c_str()
-                                               : "-",
-        posix::EscapeDesktopText(box.caption).c_str(), posix::EscapeDesktopText(box.text).c_str());
+void PrintBox(const machine::MessageBoxRecord& box) {
+    std::printf("%zu\t%u\t%d\t%zu\t%s\t%s\t%s\t%s\t%s\t%s\n", size_t(box.number), box.session,
+                int(box.pid), size_t(box.owner),
+                std::string(machine::BoxIconName(box.type)).c_str(),
+                std::string(machine::BoxButtonsName(box.type)).c_str(),
+                std::string(machine::BoxStateName(box.state)).c_str(),
+                box.state == machine::BoxState::Answered
+                    ? std::string(machine::ButtonName(box.answer)).c_str()
+                    : "-",
+                machine::EscapeDesktopText(box.caption).c_str(),
+                machine::EscapeDesktopText(box.text).c_str());
 }
 
 // Polls `found` until it is true (exit code 0) or `timeoutMs` have passed (1).
@@ -85,16 +85,16 @@ int WaitFor(uint32_t timeoutMs, std::string_view what, const std::function<bool(
     }
 }
 
-bool Selected(const posix::MessageBoxRecord& box, const DesktopArgs& args) {
+bool Selected(const machine::MessageBoxRecord& box, const DesktopArgs& args) {
     return (!args.session || box.session == *args.session) &&
-           (!args.openOnly || box.state == posix::BoxState::Open);
+           (!args.openOnly || box.state == machine::BoxState::Open);
 }
 
 int BoxesVerb(const DesktopArgs& args) {
     if (!args.words.empty()) {
         return Usage();
     }
-    for (const auto& box : posix::ReadBoxes()) {
+    for (const auto& box : machine::ReadBoxes()) {
         if (Selected(box, args)) {
             PrintBox(box);
         }
@@ -109,7 +109,7 @@ int WaitBoxVerb(const DesktopArgs& given) {
     DesktopArgs args = given;
     args.openOnly = true;
     return WaitFor(args.timeoutMs, "message box", [&] {
-        for (const auto& box : posix::ReadBoxes()) {
+        for (const auto& box : machine::ReadBoxes()) {
             if (Selected(box, args)) {
                 PrintBox(box);
                 return true;
@@ -124,58 +124,59 @@ int AnswerVerb(const DesktopArgs& args) {
         return Usage();
     }
     auto number = ParseNumber(args.words[0]);
-    auto box = number ? posix::ReadBox(*number) : std::nullopt;
+    auto box = number ? machine::ReadBox(*number) : std::nullopt;
     if (!box) {
         return Fail("no message box " + std::string(args.words[0]));
     }
-    if (box->state != posix::BoxState::Open) {
+    if (box->state != machine::BoxState::Open) {
         return Fail("message box " + std::string(args.words[0]) + " is not open");
     }
-    std::optional<int> button = args.words[1] == "close" ? posix::BoxCloseButton(box->type)
-                                                         : posix::ButtonFromName(args.words[1]);
+    std::optional<int> button = args.words[1] == "close" ? machine::BoxCloseButton(box->type)
+                                                         : machine::ButtonFromName(args.words[1]);
     if (!button) {
         button = ParseNumber(args.words[1]);
     }
-    const std::vector<int> buttons = posix::BoxButtons(box->type);
+    const std::vector<int> buttons = machine::BoxButtons(box->type);
     if (!button || std::find(buttons.begin(), buttons.end(), *button) == buttons.end()) {
         return Fail("message box " + std::string(args.words[0]) + " (" +
-                    std::string(posix::BoxButtonsName(box->type)) + ") has no button " +
+                    std::string(machine::BoxButtonsName(box->type)) + ") has no button " +
                     std::string(args.words[1]));
     }
-    if (!posix::SendDesktopDatagram(posix::BoxSocketPath(box->number),
-                                    "answer " + std::to_string(*button))) {
+    if (!machine::SendDesktopDatagram(machine::BoxSocketPath(box->number),
+                                      "answer " + std::to_string(*button))) {
         return Fail("message box " + std::string(args.words[0]) + " does not wait any more");
     }
     // The box's program records the answer; wait for it, so a listing after this shows it.
     return WaitFor(kDefaultWaitMs, "answer recorded by message box " + std::string(args.words[0]),
                    [&] {
-                       auto now = posix::ReadBox(box->number);
-                       return !now || now->state != posix::BoxState::Open;
+                       auto now = machine::ReadBox(box->number);
+                       return !now || now->state != machine::BoxState::Open;
                    });
 }
 
 std::string Quoted(std::string_view text) {
-    return posix::EscapeDesktopText(text);
+    return machine::EscapeDesktopText(text);
 }
 
-void PrintWindow(const posix::WindowRecord& window) {
+void PrintWindow(const machine::WindowRecord& window) {
     std::printf("%zu\t%u\t%d\t%s\t%d\t%s\t%d,%d,%d,%d\t%s\n", size_t(window.number), window.session,
                 int(window.pid), Quoted(window.className).c_str(), window.templateId,
                 window.visible ? "visible" : "hidden", window.left, window.top, window.right,
                 window.bottom, Quoted(window.title).c_str());
 }
 
-std::optional<posix::WindowRecord> WindowArg(std::string_view text) {
+std::optional<machine::WindowRecord> WindowArg(std::string_view text) {
     auto number = ParseNumber(text);
-    auto window = number ? posix::ReadWindow(*number) : std::nullopt;
+    auto window = number ? machine::ReadWindow(*number) : std::nullopt;
     if (!window) {
         Fail("no window " + std::string(text));
     }
     return window;
 }
 
-const posix::ControlRecord* ControlArg(const posix::WindowRecord& window, std::string_view text) {
-    for (const posix::ControlRecord& control : window.controls) {
+const machine::ControlRecord* ControlArg(const machine::WindowRecord& window,
+                                         std::string_view text) {
+    for (const machine::ControlRecord& control : window.controls) {
         if (std::to_string(control.id) == text) {
             return &control;
         }
@@ -184,19 +185,19 @@ const posix::ControlRecord* ControlArg(const posix::WindowRecord& window, std::s
     return nullptr;
 }
 
-bool HasFlag(const posix::ControlRecord& control, std::string_view flag) {
+bool HasFlag(const machine::ControlRecord& control, std::string_view flag) {
     return std::find(control.flags.begin(), control.flags.end(), flag) != control.flags.end();
 }
 
 // A control named by the words WINDOW ID, and the window it is in.
 struct ControlTarget {
-    posix::WindowRecord window;
-    posix::ControlRecord control;
+    machine::WindowRecord window;
+    machine::ControlRecord control;
 };
 
 std::optional<ControlTarget> TargetArg(std::string_view window, std::string_view id) {
     auto found = WindowArg(window);
-    const posix::ControlRecord* control = found ? ControlArg(*found, id) : nullptr;
+    const machine::ControlRecord* control = found ? ControlArg(*found, id) : nullptr;
     if (control == nullptr) {
         return std::nullopt;
     }
@@ -222,29 +223,29 @@ std::optional<ControlTarget> UsableArg(std::string_view window, std::string_view
 }
 
 // Sends the request to the window's program and waits until the program has taken it.
-int SendRequest(const posix::WindowRecord& window, std::string_view verb, std::string id,
+int SendRequest(const machine::WindowRecord& window, std::string_view verb, std::string id,
                 std::string text) {
     // The owner of an open message box is disabled until the box is answered.
-    for (const posix::MessageBoxRecord& box : posix::ReadBoxes()) {
-        if (box.owner == window.number && box.state == posix::BoxState::Open) {
+    for (const machine::MessageBoxRecord& box : machine::ReadBoxes()) {
+        if (box.owner == window.number && box.state == machine::BoxState::Open) {
             return Fail("window " + std::to_string(window.number) + " waits for message box " +
                         std::to_string(box.number));
         }
     }
-    posix::DesktopRequest request{posix::NextDesktopNumber(), std::string(verb), window.number,
-                                  std::move(id), std::move(text)};
-    if (request.number == 0 || !posix::SendDesktopDatagram(posix::EndpointPath(window.pid),
-                                                           posix::FormatRequest(request))) {
+    machine::DesktopRequest request{machine::NextDesktopNumber(), std::string(verb), window.number,
+                                    std::move(id), std::move(text)};
+    if (request.number == 0 || !machine::SendDesktopDatagram(machine::EndpointPath(window.pid),
+                                                             machine::FormatRequest(request))) {
         return Fail("the program of window " + std::to_string(window.number) +
                     " takes no requests");
     }
     for (uint32_t waited = 0; waited < kDefaultWaitMs; waited += kPollMs) {
-        auto taken = posix::ReadMachineFile(posix::EndpointTakenPath(window.pid));
+        auto taken = machine::ReadMachineFile(machine::EndpointTakenPath(window.pid));
         auto number = taken ? ParseNumber(*taken) : std::nullopt;
         if (number && *number >= request.number) {
             return 0;
         }
-        if (!posix::DesktopProcessAlive(window.pid)) {
+        if (!machine::DesktopProcessAlive(window.pid)) {
             break;
         }
         platform::SleepMs(kPollMs);
@@ -253,7 +254,7 @@ int SendRequest(const posix::WindowRecord& window, std::string_view verb, std::s
                 " did not take the request (ended, or busy in a modal wait)");
 }
 
-bool WindowSelected(const posix::WindowRecord& window, const DesktopArgs& args) {
+bool WindowSelected(const machine::WindowRecord& window, const DesktopArgs& args) {
     return (!args.session || window.session == *args.session) &&
            (!args.className || LowerAscii(window.className) == *args.className);
 }
@@ -262,7 +263,7 @@ int WindowsVerb(const DesktopArgs& args) {
     if (!args.words.empty()) {
         return Usage();
     }
-    for (const auto& window : posix::ReadWindows()) {
+    for (const auto& window : machine::ReadWindows()) {
         if (WindowSelected(window, args)) {
             PrintWindow(window);
         }
@@ -275,7 +276,7 @@ int WaitWindowVerb(const DesktopArgs& args) {
         return Usage();
     }
     return WaitFor(args.timeoutMs, "window", [&] {
-        for (const auto& window : posix::ReadWindows()) {
+        for (const auto& window : machine::ReadWindows()) {
             if (WindowSelected(window, args)) {
                 PrintWindow(window);
                 return true;
@@ -293,7 +294,7 @@ int ControlsVerb(const DesktopArgs& args) {
     if (!window) {
         return 1;
     }
-    for (const posix::ControlRecord& control : window->controls) {
+    for (const machine::ControlRecord& control : window->controls) {
         std::string flags;
         for (const std::string& flag : control.flags) {
             flags += (flags.empty() ? "" : ",") + flag;
@@ -328,7 +329,7 @@ int ItemsVerb(const DesktopArgs& args) {
     if (!target) {
         return 1;
     }
-    const posix::ControlRecord* control = &target->control;
+    const machine::ControlRecord* control = &target->control;
     for (size_t i = 0; i < control->items.size(); ++i) {
         std::printf("%zu\t%s\t%s\n", i, int(i) == control->selection ? "selected" : "-",
                     Quoted(control->items[i]).c_str());
@@ -344,8 +345,8 @@ int SetTextVerb(const DesktopArgs& args) {
     if (!target) {
         return 1;
     }
-    const posix::WindowRecord* window = &target->window;
-    const posix::ControlRecord* control = &target->control;
+    const machine::WindowRecord* window = &target->window;
+    const machine::ControlRecord* control = &target->control;
     if (control->kind != "edit" && control->kind != "combobox") {
         return Fail("control " + std::to_string(control->id) + " (" + control->kind +
                     ") takes no typed text");
@@ -369,8 +370,8 @@ int SelectVerb(const DesktopArgs& args) {
     if (!target) {
         return 1;
     }
-    const posix::WindowRecord* window = &target->window;
-    const posix::ControlRecord* control = &target->control;
+    const machine::WindowRecord* window = &target->window;
+    const machine::ControlRecord* control = &target->control;
     std::optional<uint32_t> index = ParseNumber(args.words[2]);
     for (size_t i = 0; !index && i < control->items.size(); ++i) {
         if (control->items[i] == args.words[2]) {
@@ -392,8 +393,8 @@ int ClickVerb(const DesktopArgs& args) {
     if (!target) {
         return 1;
     }
-    const posix::WindowRecord* window = &target->window;
-    const posix::ControlRecord* control = &target->control;
+    const machine::WindowRecord* window = &target->window;
+    const machine::ControlRecord* control = &target->control;
     if (control->kind != "button" && control->kind != "defbutton" && control->kind != "checkbox") {
         return Fail("control " + std::to_string(control->id) + " is no button");
     }
@@ -438,7 +439,7 @@ int MenuVerb(const DesktopArgs& args) {
     if (!window) {
         return 1;
     }
-    for (const posix::MenuItemRecord& item : window->menu) {
+    for (const machine::MenuItemRecord& item : window->menu) {
         std::printf("%u\t%s\t%s\n", item.command,
                     item.separator   ? "separator"
                     : item.isDefault ? "default"
@@ -452,7 +453,7 @@ int TrayVerb(const DesktopArgs& args) {
     if (!args.words.empty()) {
         return Usage();
     }
-    for (const posix::TrayIconRecord& icon : posix::ReadTrayIcons()) {
+    for (const machine::TrayIconRecord& icon : machine::ReadTrayIcons()) {
         if (!args.session || icon.session == *args.session) {
             std::printf("%zu\t%u\t%u\t%d\t%d\t%s\n", size_t(icon.owner), icon.id, icon.session,
                         int(icon.pid), icon.icon, Quoted(icon.tip).c_str());
@@ -491,16 +492,16 @@ int TrayClickVerb(const DesktopArgs& args) {
     }
     auto owner = ParseNumber(args.words[0]);
     auto id = ParseNumber(args.words[1]);
-    for (const posix::TrayIconRecord& icon : posix::ReadTrayIcons()) {
+    for (const machine::TrayIconRecord& icon : machine::ReadTrayIcons()) {
         if (owner && id && icon.owner == *owner && icon.id == *id) {
-            if (!posix::DesktopProcessAlive(icon.pid)) {
+            if (!machine::DesktopProcessAlive(icon.pid)) {
                 // The pointer passes over the icon of an ended program: it goes.
                 std::error_code error;
-                std::filesystem::remove(posix::TrayIconPath(icon.owner, icon.id), error);
+                std::filesystem::remove(machine::TrayIconPath(icon.owner, icon.id), error);
                 return Fail("tray icon " + std::string(args.words[1]) + " of window " +
                             std::string(args.words[0]) + " is gone: its program has ended");
             }
-            auto window = posix::ReadWindow(icon.owner);
+            auto window = machine::ReadWindow(icon.owner);
             return window ? SendRequest(*window, "tray", std::to_string(icon.id), message) : 1;
         }
     }
@@ -514,14 +515,14 @@ int TaskbarRestartVerb(const DesktopArgs& args) {
     }
     // Explorer's restart loses every icon; the programs hear "TaskbarCreated" to add theirs.
     std::error_code error;
-    for (const posix::TrayIconRecord& icon : posix::ReadTrayIcons()) {
+    for (const machine::TrayIconRecord& icon : machine::ReadTrayIcons()) {
         if (!args.session || icon.session == *args.session) {
-            std::filesystem::remove(posix::TrayIconPath(icon.owner, icon.id), error);
+            std::filesystem::remove(machine::TrayIconPath(icon.owner, icon.id), error);
         }
     }
     std::vector<pid_t> told;
     int result = 0;
-    for (const auto& window : posix::ReadWindows()) {
+    for (const auto& window : machine::ReadWindows()) {
         if ((!args.session || window.session == *args.session) &&
             std::find(told.begin(), told.end(), window.pid) == told.end()) {
             told.push_back(window.pid);
@@ -536,7 +537,7 @@ int KeysVerb(const DesktopArgs& args) {
         return Usage();
     }
     std::optional<uint64_t> first;
-    for (const posix::KeyEventRecord& event : posix::ReadKeyEvents()) {
+    for (const machine::KeyEventRecord& event : machine::ReadKeyEvents()) {
         if (args.session && event.session != *args.session) {
             continue;
         }
@@ -571,7 +572,7 @@ int WorkAreaVerb(const DesktopArgs& args) {
         }
         value += std::to_string(number);
     }
-    return posix::WriteMachineFile(posix::MachinePath("machine/work_area"), value + "\n")
+    return machine::WriteMachineFile(machine::MachinePath("machine/work_area"), value + "\n")
                ? 0
                : Fail("cannot write the work area");
 }

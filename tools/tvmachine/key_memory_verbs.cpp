@@ -10,7 +10,7 @@
 namespace tv::tvmachine {
 namespace {
 
-using platform::posix::KeyStore;
+using machine::KeyStore;
 using standin::SimulatedKey;
 
 std::optional<KeySoftwareValues> LoadWriterValues() {

@@ -4,14 +4,14 @@
 // maximum wrong-PIN count, the credential area) and the reading of its wrong-PIN counter.
 // Shared by `key` (port 85) and `client` (a session's remote-desktop client).
 
-#include "key_store_posix.h"
+#include "machine/key_store.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {
 
 // SERIAL (slot N PIN TEXT | max COUNT | credential blank|set)
-int ProvisionKey(const platform::posix::KeyStore& store, const Args& args);
+int ProvisionKey(const machine::KeyStore& store, const Args& args);
 // SERIAL: "count\tN\ttime\tT", T the seconds of the last change or "never".
-int ShowCounter(const platform::posix::KeyStore& store, const Args& args);
+int ShowCounter(const machine::KeyStore& store, const Args& args);
 
 }  // namespace tv::tvmachine

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "simulated_key.h"
+#include "machine/simulated_key.h"
 
 namespace tv::tvmachine {
 

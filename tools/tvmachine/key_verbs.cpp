@@ -5,15 +5,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "device_notice_posix.h"
 #include "key_memory_verbs.h"
-#include "key_store_posix.h"
+#include "machine/device_notice.h"
+#include "machine/key_store.h"
 #include "tv/platform/installation_settings.h"
 
 namespace tv::tvmachine {
 namespace {
 
-using platform::posix::KeyStore;
+using machine::KeyStore;
 using standin::SimulatedKey;
 
 // A key's own cipher unless --cipher names one: a mix of the serial number.
@@ -122,7 +122,7 @@ int RawNotice(uint32_t session, const Args& args) {
             return Fail("usage: client notice SESSION HEX [--wrong-key] [--length N] [--unsealed]");
         }
     }
-    return platform::posix::SendClientPeerControl(session, request)
+    return machine::SendClientPeerControl(session, request)
                ? 0
                : Fail("no client-side peer runs for session " + std::string(args[1]));
 }
@@ -187,8 +187,8 @@ int KeyVerb(const Args& args) {
         if (!store.plug(*key)) {
             return Fail("cannot plug the key");
         }
-        platform::posix::BroadcastDeviceNotice(
-            {platform::posix::kDeviceArrival, platform::posix::KeyInterfaceName(key->serial)});
+        machine::BroadcastDeviceNotice(
+            {machine::kDeviceArrival, machine::KeyInterfaceName(key->serial)});
         return 0;
     }
     if (args.size() == 2 && args[0] == "unplug") {
@@ -196,8 +196,8 @@ int KeyVerb(const Args& args) {
         if (!serial || !store.unplug(*serial)) {
             return Fail("no key " + std::string(args[1]));
         }
-        platform::posix::BroadcastDeviceNotice(
-            {platform::posix::kDeviceRemoveComplete, platform::posix::KeyInterfaceName(*serial)});
+        machine::BroadcastDeviceNotice(
+            {machine::kDeviceRemoveComplete, machine::KeyInterfaceName(*serial)});
         return 0;
     }
     if (args.size() == 1 && args[0] == "list") {
@@ -232,7 +232,7 @@ int ClientVerb(const Args& args) {
         if (!store.plug(*key)) {
             return Fail("cannot plug the key");
         }
-        platform::posix::SendClientPeerControl(*session, "connected");
+        machine::SendClientPeerControl(*session, "connected");
         return 0;
     }
     if (args.size() == 3 && args[0] == "unplug") {
@@ -240,7 +240,7 @@ int ClientVerb(const Args& args) {
         if (!serial || !store.unplug(*serial)) {
             return Fail("no key " + std::string(args[2]));
         }
-        platform::posix::SendClientPeerControl(*session, "disconnected");
+        machine::SendClientPeerControl(*session, "disconnected");
         return 0;
     }
     if (args.size() == 2 && args[0] == "list") {
@@ -259,7 +259,7 @@ int ClientVerb(const Args& args) {
         return ShowCounter(store, Args(args.begin() + 2, args.end()));
     }
     if (args.size() == 2 && args[0] == "end") {
-        return platform::posix::SendClientPeerControl(*session, "end")
+        return machine::SendClientPeerControl(*session, "end")
                    ? 0
                    : Fail("no client-side peer runs for session " + std::string(args[1]));
     }

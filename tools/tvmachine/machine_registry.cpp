@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "core/text/ascii_text.h"
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
+#include "base/ascii_text.h"
+#include "machine/machine.h"
+#include "machine/machine_sessions.h"
 
 namespace tv::tvmachine {
 namespace {
@@ -27,7 +27,7 @@ std::string_view WithoutRootName(std::string_view key) {
 
 std::optional<std::string> KeyFolder(std::string_view key) {
     key = WithoutRootName(key);
-    std::string folder = platform::posix::MachinePath("registry/HKLM");
+    std::string folder = machine::MachinePath("registry/HKLM");
     while (true) {
         size_t slash = key.find('\\');
         std::string_view segment = key.substr(0, slash);

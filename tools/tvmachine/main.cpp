@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <map>
 
-#include "core/text/ascii_text.h"
+#include "base/ascii_text.h"
 #include "desktop_verbs.h"
 #include "key_verbs.h"
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_sessions.h"
 #include "system_tools.h"
 #include "verbs.h"
 
@@ -18,11 +18,11 @@ namespace {
 // as if it were an empty one would write half a machine into it.
 bool MachineWasCreated() {
     std::error_code ec;
-    return std::filesystem::is_regular_file(platform::posix::MachinePath("machine/loopback"), ec);
+    return std::filesystem::is_regular_file(machine::MachinePath("machine/loopback"), ec);
 }
 
 int FailNoMachine() {
-    return Fail(platform::posix::MachineDir() +
+    return Fail(machine::MachineDir() +
                 " holds no machine: make one there with `tvmachine create` first");
 }
 

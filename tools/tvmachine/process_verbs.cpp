@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "process_table_posix.h"
+#include "machine/process_table.h"
 #include "tv/platform/clock.h"
 #include "verbs.h"
 
@@ -9,15 +9,15 @@ namespace {
 
 constexpr uint32_t kWaitPollMs = 10;
 
-using platform::posix::ProcessRecord;
+using machine::ProcessRecord;
 
 std::optional<ProcessRecord> RecordOf(std::string_view text) {
     auto pid = ParseNumber(text);
     if (!pid) {
         return std::nullopt;
     }
-    auto record = platform::posix::ReadProcessRecord(*pid);
-    if (!record || platform::posix::LivenessOf(*record) == platform::posix::ProcessLiveness::Gone) {
+    auto record = machine::ReadProcessRecord(*pid);
+    if (!record || machine::LivenessOf(*record) == machine::ProcessLiveness::Gone) {
         return std::nullopt;
     }
     return record;
@@ -27,17 +27,16 @@ std::optional<ProcessRecord> RecordOf(std::string_view text) {
 int PrintExitCode(const ProcessRecord& record, std::optional<uint32_t> timeoutMs = std::nullopt) {
     const uint32_t start = platform::TickCount();
     std::optional<uint32_t> code;
-    while (!(code = platform::posix::ReadExitCode(record))) {
+    while (!(code = machine::ReadExitCode(record))) {
         if (timeoutMs && platform::TickCount() - start >= *timeoutMs) {
             return Fail("process " + std::to_string(record.pid) + " (" + record.image +
                         ") has not ended within " + std::to_string(*timeoutMs) + " ms");
         }
-        if (platform::posix::LivenessOf(record) == platform::posix::ProcessLiveness::Gone &&
-            (!platform::posix::ReadProcessRecord(record.pid) ||
-             !platform::posix::SupervisorAlive(record))) {
+        if (machine::LivenessOf(record) == machine::ProcessLiveness::Gone &&
+            (!machine::ReadProcessRecord(record.pid) || !machine::SupervisorAlive(record))) {
             // The supervisor writes the exit code before it removes the entry: a code written
             // since the read above is there now.
-            code = platform::posix::ReadExitCode(record);
+            code = machine::ReadExitCode(record);
             if (code) {
                 break;
             }
@@ -56,7 +55,7 @@ int PsVerb(const Args& args) {
         PrintUsage(stderr);
         return 2;
     }
-    for (const auto& record : platform::posix::ListRunningProcesses()) {
+    for (const auto& record : machine::ListRunningProcesses()) {
         std::printf("%u\t%u\t%s\t%s\n", record.pid, record.session, record.image.c_str(),
                     record.account.c_str());
     }
@@ -72,14 +71,14 @@ int KillVerb(const Args& args) {
     if (!record) {
         return Fail("no process " + std::string(args[0]));
     }
-    switch (platform::posix::EndMachineProcess(uint32_t(::getpid()), record->pid, 0)) {
-        case platform::EndProcessResult::Ended:
+    switch (machine::EndMachineProcess(uint32_t(::getpid()), record->pid, 0)) {
+        case machine::EndOutcome::Ended:
             return PrintExitCode(*record);
-        case platform::EndProcessResult::NotRunning:
+        case machine::EndOutcome::NotRunning:
             return Fail("process " + std::string(args[0]) + " has already ended");
-        case platform::EndProcessResult::CannotOpen:
+        case machine::EndOutcome::CannotOpen:
             return Fail("no process " + std::string(args[0]));
-        case platform::EndProcessResult::Failed:
+        case machine::EndOutcome::Failed:
             break;
     }
     return Fail("cannot end process " + std::string(args[0]));
@@ -98,13 +97,13 @@ int WaitVerb(const Args& args) {
     // A program that has just ended keeps its record until its supervisor has written the exit
     // code: wait for that instead of answering "no process".
     auto pid = ParseNumber(word);
-    if (auto record = pid ? platform::posix::ReadProcessRecord(*pid) : std::nullopt;
-        record && (platform::posix::LivenessOf(*record) != platform::posix::ProcessLiveness::Gone ||
-                   platform::posix::SupervisorAlive(*record))) {
+    if (auto record = pid ? machine::ReadProcessRecord(*pid) : std::nullopt;
+        record && (machine::LivenessOf(*record) != machine::ProcessLiveness::Gone ||
+                   machine::SupervisorAlive(*record))) {
         return PrintExitCode(*record, timeoutMs);
     }
     // Ended already: its supervisor left the exit code behind.
-    auto code = pid ? platform::posix::ReadLastExitCode(*pid) : std::nullopt;
+    auto code = pid ? machine::ReadLastExitCode(*pid) : std::nullopt;
     if (!code) {
         return Fail("no process " + std::string(word));
     }

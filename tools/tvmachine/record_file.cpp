@@ -6,14 +6,13 @@
 
 #include <cstdio>
 
-#include "machine_posix.h"
-#include "unique_fd.h"
+#include "machine/machine.h"
+#include "machine/unique_fd.h"
 
 namespace tv::tvmachine {
 
 int PrintRecordFile(std::string_view name) {
-    platform::posix::UniqueFd fd(
-        ::open(platform::posix::MachinePath(name).c_str(), O_RDONLY | O_CLOEXEC));
+    machine::UniqueFd fd(::open(machine::MachinePath(name).c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
         return 0;
     }
@@ -27,8 +26,8 @@ int PrintRecordFile(std::string_view name) {
 }
 
 bool AppendRecordLine(std::string_view name, std::string_view line) {
-    platform::posix::UniqueFd fd(::open(platform::posix::MachinePath(name).c_str(),
-                                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    machine::UniqueFd fd(::open(machine::MachinePath(name).c_str(),
+                                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
     if (!fd.valid() || ::flock(fd.get(), LOCK_EX) != 0) {
         return false;
     }

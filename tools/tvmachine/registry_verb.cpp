@@ -1,7 +1,7 @@
 #include <charconv>
 #include <filesystem>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 #include "machine_registry.h"
 #include "verbs.h"
 
@@ -13,7 +13,7 @@ int Get(std::string_view key, std::string_view value) {
     if (!file) {
         return Fail("bad key or value name");
     }
-    auto content = platform::posix::ReadMachineFile(*file);
+    auto content = machine::ReadMachineFile(*file);
     if (!content) {
         return Fail("no value " + std::string(value) + " in " + std::string(key));
     }
@@ -36,7 +36,7 @@ int Set(std::string_view key, std::string_view value, std::string_view data, boo
         return Fail("bad key or value name");
     }
     const std::string content = std::string(qword ? "REG_QWORD\n" : "REG_SZ\n") + std::string(data);
-    if (!platform::posix::WriteMachineFile(*file, content)) {
+    if (!machine::WriteMachineFile(*file, content)) {
         return Fail("cannot write " + *file);
     }
     return 0;

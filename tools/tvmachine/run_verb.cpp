@@ -7,18 +7,18 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/text/ascii_text.h"
-#include "machine_lock_posix.h"
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
-#include "process_table_posix.h"
+#include "base/ascii_text.h"
+#include "machine/machine.h"
+#include "machine/machine_lock.h"
+#include "machine/machine_sessions.h"
+#include "machine/process_table.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::posix::ProcessRecord;
+using machine::ProcessRecord;
 
 struct RunRequest {
     std::string account;
@@ -96,9 +96,9 @@ uint32_t ExitCodeOf(int status, const ProcessRecord& record) {
         }
         ::close(go[0]);
         // Like a program a service starts, it has no console: its output goes to a log.
-        const std::string log =
-            request.log.empty() ? platform::posix::MachinePath("logs/" + std::to_string(::getpid()))
-                                : request.log;
+        const std::string log = request.log.empty()
+                                    ? machine::MachinePath("logs/" + std::to_string(::getpid()))
+                                    : request.log;
         int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (output < 0 || input < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
@@ -132,12 +132,12 @@ uint32_t ExitCodeOf(int status, const ProcessRecord& record) {
     ProcessRecord record;
     record.pid = uint32_t(child);
     record.session = request.session;
-    record.image = platform::posix::MachineImageName(request.path);
+    record.image = machine::MachineImageName(request.path);
     record.path = request.path;
     record.account = request.account;
-    record.startTicks = platform::posix::ProcessStartTicks(record.pid).value_or(0);
+    record.startTicks = machine::ProcessStartTicks(record.pid).value_or(0);
     record.supervisor = uint32_t(::getpid());
-    const bool registered = platform::posix::WriteProcessRecord(record);
+    const bool registered = machine::WriteProcessRecord(record);
     char byte = registered ? 1 : 0;
     WriteAll(go[1], &byte, 1);
     ::close(go[1]);
@@ -156,7 +156,7 @@ uint32_t ExitCodeOf(int status, const ProcessRecord& record) {
         if (ended == child || (ended < 0 && errno != EINTR)) {
             break;
         }
-        if (ended == 0 && ::access(platform::posix::MachineDir().c_str(), F_OK) != 0) {
+        if (ended == 0 && ::access(machine::MachineDir().c_str(), F_OK) != 0) {
             ::kill(child, SIGKILL);
             while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
@@ -164,17 +164,17 @@ uint32_t ExitCodeOf(int status, const ProcessRecord& record) {
         }
         ::usleep(50 * 1000);
     }
-    platform::posix::MachineLock lock("processes");
+    machine::MachineLock lock("processes");
     if (execFailed) {
-        platform::posix::RemoveProcessRecord(record.pid);
+        machine::RemoveProcessRecord(record.pid);
         _exit(1);
     }
-    auto last = platform::posix::ReadProcessRecord(record.pid);
+    auto last = machine::ReadProcessRecord(record.pid);
     if (last && last->startTicks == record.startTicks) {
         record = *last;
     }
-    platform::posix::WriteExitCode(record, ExitCodeOf(status, record));
-    platform::posix::RemoveProcessRecord(record.pid);
+    machine::WriteExitCode(record, ExitCodeOf(status, record));
+    machine::RemoveProcessRecord(record.pid);
     _exit(0);
 }
 
@@ -193,10 +193,10 @@ std::optional<std::string> ResolveProgram(std::string_view program) {
 }
 
 std::optional<std::string> AccountFor(std::string_view name) {
-    if (EqualIgnoringCase(name, platform::posix::kSystemAccount)) {
-        return std::string(platform::posix::kSystemAccount);
+    if (EqualIgnoringCase(name, machine::kSystemAccount)) {
+        return std::string(machine::kSystemAccount);
     }
-    auto user = platform::posix::ReadUser(name);
+    auto user = machine::ReadUser(name);
     if (!user) {
         return std::nullopt;
     }
@@ -211,7 +211,7 @@ int RunVerb(const Args& args) {
     size_t i = 0;
     for (; i < args.size() && args[i].starts_with("--"); ++i) {
         if (args[i] == "--system") {
-            account = platform::posix::kSystemAccount;
+            account = machine::kSystemAccount;
         } else if (args[i] == "--account" && i + 1 < args.size()) {
             account = args[++i];
         } else if (args[i] == "--log" && i + 1 < args.size()) {
@@ -228,7 +228,7 @@ int RunVerb(const Args& args) {
         return 2;
     }
     request.session = *ParseNumber(args[i]);
-    auto session = platform::posix::ReadSession(request.session);
+    auto session = machine::ReadSession(request.session);
     if (!session) {
         return Fail("no session " + std::to_string(request.session));
     }

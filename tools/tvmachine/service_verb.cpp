@@ -1,36 +1,34 @@
-#include "machine_lock_posix.h"
-#include "machine_posix.h"
-#include "service_records_posix.h"
+#include "machine/machine.h"
+#include "machine/machine_lock.h"
+#include "machine/service_records.h"
 #include "tv/platform/service_manager.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {
 namespace {
 
-namespace posix = platform::posix;
-
 // name, state, checkpoint, Windows exit code, process id (0: none).
-void PrintStatus(const platform::ServiceConfig& config) {
-    posix::MachineLock lock("services");
-    auto status = posix::CurrentServiceStatus(config.name);
-    auto runtime = posix::ReadServiceRuntime(config.name);
+void PrintStatus(const machine::ServiceConfigRecord& config) {
+    machine::MachineLock lock("services");
+    auto status = machine::CurrentServiceStatus(config.name);
+    auto runtime = machine::ReadServiceRuntime(config.name);
     if (!status || !runtime) {
         return;
     }
     std::printf("%s\t%s\t%u\t%u\t%u\n", config.name.c_str(),
-                std::string(posix::ServiceStateName(status->currentState)).c_str(),
+                std::string(machine::ServiceStateName(status->currentState)).c_str(),
                 status->checkPoint, status->win32ExitCode, runtime->pid);
 }
 
 // What CreateServiceW registered and the controls the service accepts, one "name\tvalue" line
 // each.
-void PrintRegistration(const platform::ServiceConfig& config) {
+void PrintRegistration(const machine::ServiceConfigRecord& config) {
     std::printf("image\t%s\n", config.imagePath.c_str());
     std::printf("display\t%s\n", config.displayName.c_str());
     std::printf("type\t%u\nstart\t%u\nerrorcontrol\t%u\n", config.serviceType, config.startType,
                 config.errorControl);
-    posix::MachineLock lock("services");
-    if (auto status = posix::CurrentServiceStatus(config.name)) {
+    machine::MachineLock lock("services");
+    if (auto status = machine::CurrentServiceStatus(config.name)) {
         std::printf("accepted\t0x%x\n", status->controlsAccepted);
     }
 }
@@ -55,7 +53,7 @@ int Control(std::string_view name, std::optional<uint32_t> control, std::string_
 
 int ServiceVerb(const Args& args) {
     if (args.size() == 1 && args[0] == "list") {
-        for (const auto& config : posix::ListServiceConfigs()) {
+        for (const auto& config : machine::ListServiceConfigs()) {
             PrintStatus(config);
         }
         return 0;
@@ -64,7 +62,7 @@ int ServiceVerb(const Args& args) {
         PrintUsage(stderr);
         return 2;
     }
-    auto config = posix::ReadServiceConfig(args[1]);
+    auto config = machine::ReadServiceConfig(args[1]);
     if (!config) {
         return Fail("no service " + std::string(args[1]));
     }
@@ -74,7 +72,7 @@ int ServiceVerb(const Args& args) {
         return 0;
     }
     if (args[0] == "reports") {
-        auto text = posix::ReadMachineFile(*posix::ServiceDir(config->name) + "/reports");
+        auto text = machine::ReadMachineFile(*machine::ServiceDir(config->name) + "/reports");
         std::fputs(text.value_or("").c_str(), stdout);
         return 0;
     }
@@ -97,15 +95,15 @@ int ServiceVerb(const Args& args) {
 
 int CleanBootVerb(const Args& args) {
     if (args.empty()) {
-        std::printf("%s\n", posix::MachineProperty("clean_boot").value_or("0").c_str());
+        std::printf("%s\n", machine::MachineProperty("clean_boot").value_or("0").c_str());
         return 0;
     }
     auto mode = ParseNumber(args[0]);
     if (args.size() != 1 || !mode || *mode > 2) {
         return Fail("clean boot mode must be 0, 1 or 2");
     }
-    return posix::WriteMachineFile(posix::MachinePath("machine/clean_boot"),
-                                   std::to_string(*mode) + "\n")
+    return machine::WriteMachineFile(machine::MachinePath("machine/clean_boot"),
+                                     std::to_string(*mode) + "\n")
                ? 0
                : Fail("cannot write the clean boot mode");
 }

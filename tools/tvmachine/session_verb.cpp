@@ -1,17 +1,18 @@
 #include <array>
 
-#include "machine_lock_posix.h"
+#include "machine/machine_lock.h"
+#include "machine/machine_sessions.h"
+#include "machine/notice_delivery.h"
 #include "machine_registry.h"
-#include "machine_sessions_posix.h"
-#include "session_notices_posix.h"
+#include "tv/platform/session_notices.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {
 namespace {
 
+using machine::ConnectState;
+using machine::SessionRecord;
 using platform::SessionChange;
-using platform::SessionState;
-using platform::posix::SessionRecord;
 
 struct EventName {
     std::string_view name;
@@ -38,7 +39,7 @@ int Add(const Args& args) {
     SessionRecord session;
     session.id = *id;
     std::optional<bool> remote;
-    std::optional<SessionState> state;
+    std::optional<ConnectState> state;
     for (size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--console" || args[i] == "--rdp") {
             remote = args[i] == "--rdp";
@@ -47,7 +48,7 @@ int Add(const Args& args) {
         } else if (args[i] == "--winstation" && i + 1 < args.size()) {
             session.winStation = args[++i];
         } else if (args[i] == "--state" && i + 1 < args.size()) {
-            state = platform::posix::SessionStateFromName(args[++i]);
+            state = machine::SessionStateFromName(args[++i]);
             if (!state) {
                 return Fail("unknown session state " + std::string(args[i]));
             }
@@ -60,31 +61,29 @@ int Add(const Args& args) {
         PrintUsage(stderr);
         return 2;
     }
-    if (!session.user.empty() && !platform::posix::ReadUser(session.user)) {
+    if (!session.user.empty() && !machine::ReadUser(session.user)) {
         return Fail("no user " + session.user);
     }
     if (session.winStation.empty()) {
         session.winStation = *remote ? "RDP-Tcp#" + std::to_string(session.id) : "Console";
     }
-    session.protocol =
-        *remote ? platform::kClientProtocolRemoteDesktop : platform::kClientProtocolConsole;
+    session.protocol = *remote ? machine::kRemoteDesktopProtocol : machine::kConsoleProtocol;
     session.state =
-        state.value_or(session.user.empty() ? SessionState::Connected : SessionState::Active);
-    platform::posix::MachineLock lock("sessions");
-    if (platform::posix::ReadSession(session.id)) {
+        state.value_or(session.user.empty() ? ConnectState::Connected : ConnectState::Active);
+    machine::MachineLock lock("sessions");
+    if (machine::ReadSession(session.id)) {
         return Fail("session " + std::to_string(session.id) + " exists already");
     }
-    if (!CreateKey(platform::posix::SessionDataKey(session.id)) ||
-        !platform::posix::WriteSession(session)) {
+    if (!CreateKey(machine::SessionDataKey(session.id)) || !machine::WriteSession(session)) {
         return Fail("cannot write session " + std::to_string(session.id));
     }
     return 0;
 }
 
 int List() {
-    for (const auto& session : platform::posix::ReadSessions()) {
+    for (const auto& session : machine::ReadSessions()) {
         std::printf("%u\t%s\t%s\t%u\t%s\t%s\n", session.id,
-                    std::string(platform::posix::SessionStateName(session.state)).c_str(),
+                    std::string(machine::SessionStateName(session.state)).c_str(),
                     session.winStation.c_str(), unsigned(session.protocol), session.user.c_str(),
                     session.locked ? "locked" : "unlocked");
     }
@@ -94,8 +93,8 @@ int List() {
 // The session as the event leaves it.
 std::optional<std::string> Apply(SessionChange change, SessionRecord& session,
                                  std::optional<std::string_view> user) {
-    const SessionState connected =
-        session.user.empty() ? SessionState::Connected : SessionState::Active;
+    const ConnectState connected =
+        session.user.empty() ? ConnectState::Connected : ConnectState::Active;
     switch (change) {
         case SessionChange::ConsoleConnect:
         case SessionChange::RemoteConnect:
@@ -103,11 +102,11 @@ std::optional<std::string> Apply(SessionChange change, SessionRecord& session,
             break;
         case SessionChange::ConsoleDisconnect:
         case SessionChange::RemoteDisconnect:
-            session.state = SessionState::Disconnected;
+            session.state = ConnectState::Disconnected;
             break;
         case SessionChange::SessionLogon:
             if (user) {
-                if (!platform::posix::ReadUser(*user)) {
+                if (!machine::ReadUser(*user)) {
                     return "no user " + std::string(*user);
                 }
                 session.user = *user;
@@ -115,12 +114,12 @@ std::optional<std::string> Apply(SessionChange change, SessionRecord& session,
             if (session.user.empty()) {
                 return std::string("logon needs a user");
             }
-            session.state = SessionState::Active;
+            session.state = ConnectState::Active;
             session.locked = false;
             break;
         case SessionChange::SessionLogoff:
             session.user.clear();
-            session.state = SessionState::Connected;
+            session.state = ConnectState::Connected;
             session.locked = false;
             break;
         case SessionChange::SessionLock:
@@ -145,18 +144,18 @@ int Event(SessionChange change, const Args& args) {
     }
     // Held while the notice goes out too, so that every listener sees the changes of
     // concurrent senders in the order the session went through them.
-    platform::posix::MachineLock lock("sessions");
-    auto session = platform::posix::ReadSession(*id);
+    machine::MachineLock lock("sessions");
+    auto session = machine::ReadSession(*id);
     if (!session) {
         return Fail("no session " + std::to_string(*id));
     }
     if (auto error = Apply(change, *session, user)) {
         return Fail(*error);
     }
-    if (!platform::posix::WriteSession(*session)) {
+    if (!machine::WriteSession(*session)) {
         return Fail("cannot write session " + std::to_string(*id));
     }
-    auto delivery = platform::posix::DeliverSessionNotice({change, *id});
+    auto delivery = machine::DeliverSessionNotice(uint32_t(change), *id);
     std::printf("%u\n", delivery.delivered);
     if (delivery.failed != 0) {
         return Fail(std::to_string(delivery.failed) + " listeners did not take the notice");

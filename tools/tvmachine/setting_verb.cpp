@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "machine_posix.h"
+#include "machine/machine.h"
 #include "tv/platform/installation_settings.h"
 #include "verbs.h"
 
@@ -26,8 +26,8 @@ int SettingVerb(const Args& args) {
         return 0;
     }
     if (args.size() == 3 && args[0] == "set" && IsSettingName(args[1])) {
-        if (!platform::posix::WriteMachineFile(
-                platform::posix::MachinePath("settings/" + std::string(args[1])), args[2])) {
+        if (!machine::WriteMachineFile(machine::MachinePath("settings/" + std::string(args[1])),
+                                       args[2])) {
             return Fail("cannot write setting " + std::string(args[1]));
         }
         return 0;

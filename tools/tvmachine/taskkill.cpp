@@ -1,9 +1,9 @@
 #include <unistd.h>
 
-#include "core/text/ascii_text.h"
-#include "machine_journal_posix.h"
-#include "machine_sessions_posix.h"
-#include "process_table_posix.h"
+#include "base/ascii_text.h"
+#include "machine/machine_journal.h"
+#include "machine/machine_sessions.h"
+#include "machine/process_table.h"
 #include "tv/platform/session_self.h"
 #include "verbs.h"
 
@@ -55,8 +55,8 @@ int Taskkill(const Args& args) {
         }
         words += arg;
     }
-    platform::posix::AppendJournalRecord(platform::posix::kShellRunsFile,
-                                         platform::CurrentSessionId(), {"taskkill", words});
+    machine::AppendJournalRecord(machine::kShellRunsFile, platform::CurrentSessionId(),
+                                 {"taskkill", words});
     auto target = ParseTarget(args);
     if (!target) {
         std::fprintf(stderr, "ERROR: Invalid syntax. Use /IM:IMAGE or /PID ID.\n");
@@ -66,14 +66,14 @@ int Taskkill(const Args& args) {
     const uint32_t caller = uint32_t(::getppid());
     int found = 0;
     int failed = 0;
-    for (const auto& record : platform::posix::ListRunningProcesses()) {
+    for (const auto& record : machine::ListRunningProcesses()) {
         if ((target->image && LowerAscii(record.image) != *target->image) ||
             (target->pid && record.pid != *target->pid)) {
             continue;
         }
         ++found;
-        auto result = platform::posix::EndMachineProcess(caller, record.pid, kTerminatedExitCode);
-        if (result == platform::EndProcessResult::Ended) {
+        auto result = machine::EndMachineProcess(caller, record.pid, kTerminatedExitCode);
+        if (result == machine::EndOutcome::Ended) {
             std::printf("SUCCESS: The process \"%s\" with PID %u has been terminated.\n",
                         record.image.c_str(), record.pid);
         } else {

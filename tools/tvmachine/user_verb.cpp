@@ -1,13 +1,13 @@
-#include "core/text/ascii_text.h"
-#include "machine_lock_posix.h"
-#include "machine_posix.h"
-#include "machine_sessions_posix.h"
+#include "base/ascii_text.h"
+#include "machine/machine.h"
+#include "machine/machine_lock.h"
+#include "machine/machine_sessions.h"
 #include "verbs.h"
 
 namespace tv::tvmachine {
 namespace {
 
-using platform::posix::UserRecord;
+using machine::UserRecord;
 
 // Machine accounts get made-up SIDs of one machine authority, relative ids from 1001 up.
 constexpr std::string_view kMachineSidPrefix = "S-1-5-21-1487532941-2910456837-3756170923-";
@@ -16,7 +16,7 @@ constexpr uint32_t kFirstRelativeId = 1001;
 int Add(const Args& args) {
     UserRecord user;
     user.name = args[1];
-    user.domain = platform::posix::MachineProperty("domain").value_or("TVMACHINE");
+    user.domain = machine::MachineProperty("domain").value_or("TVMACHINE");
     for (size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--admin") {
             user.administrator = true;
@@ -30,19 +30,19 @@ int Add(const Args& args) {
         }
     }
     if (user.name.find_first_of("/\\\t\n") != std::string::npos || user.name.front() == '.' ||
-        EqualIgnoringCase(user.name, platform::posix::kSystemAccount)) {
+        EqualIgnoringCase(user.name, machine::kSystemAccount)) {
         return Fail("bad user name " + user.name);
     }
-    platform::posix::MachineLock lock("users");
-    const auto users = platform::posix::ReadUsers();
-    if (platform::posix::ReadUser(user.name)) {
+    machine::MachineLock lock("users");
+    const auto users = machine::ReadUsers();
+    if (machine::ReadUser(user.name)) {
         return Fail("user " + user.name + " exists already");
     }
     if (user.sid.empty()) {
         user.sid = std::string(kMachineSidPrefix) +
                    std::to_string(kFirstRelativeId + uint32_t(users.size()));
     }
-    if (!platform::posix::WriteUser(user)) {
+    if (!machine::WriteUser(user)) {
         return Fail("cannot write user " + user.name);
     }
     return 0;
@@ -55,7 +55,7 @@ int UserVerb(const Args& args) {
         return Add(args);
     }
     if (args.size() == 1 && args[0] == "list") {
-        for (const auto& user : platform::posix::ReadUsers()) {
+        for (const auto& user : machine::ReadUsers()) {
             std::printf("%s\t%s\t%s\t%s\n", user.name.c_str(), user.domain.c_str(),
                         user.sid.c_str(), user.administrator ? "admin" : "user");
         }

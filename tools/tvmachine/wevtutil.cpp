@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/text/ascii_text.h"
-#include "machine_posix.h"
+#include "base/ascii_text.h"
+#include "machine/machine.h"
 #include "machine_registry.h"
 #include "system_tools.h"
 #include "tv/platform/paths.h"
@@ -144,7 +144,7 @@ int Run(const Args& args) {
         std::fprintf(stderr, "usage: wevtutil im|um MANIFEST\n");
         return kInvalidParameter;
     }
-    auto text = platform::posix::ReadMachineFile(std::string(args[1]));
+    auto text = machine::ReadMachineFile(std::string(args[1]));
     if (!text) {
         std::fprintf(stderr, "cannot read %.*s\n", int(args[1].size()), args[1].data());
         return kFileNotFound;

@@ -16,14 +16,21 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "wide_text_win.h"
 
 namespace {
 
-using tv::platform::win::Narrow;
-using tv::platform::win::Wide;
+// A window's UTF-16 text as UTF-8 (an unpaired surrogate becomes U+FFFD).
+std::string Narrow(std::wstring_view wide) {
+    const int length = int(wide.size());
+    std::string text(size_t(::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0,
+                                                  nullptr, nullptr)),
+                     '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), int(text.size()), nullptr,
+                          nullptr);
+    return text;
+}
 
 constexpr DWORD kDefaultTimeoutMs = 20000;
 constexpr DWORD kPollMs = 50;

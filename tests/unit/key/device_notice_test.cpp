@@ -1,4 +1,4 @@
-#include "device_notice_posix.h"
+#include "machine/device_notice.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "tests/support/test_machine.h"
 
-namespace tv::platform::posix {
+namespace tv::machine {
 namespace {
 
 TEST(DeviceNotices, EveryReceiverGetsArrivalAndRemoval) {
@@ -36,4 +36,4 @@ TEST(DeviceNotices, EveryReceiverGetsArrivalAndRemoval) {
 }
 
 }  // namespace
-}  // namespace tv::platform::posix
+}  // namespace tv::machine

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "simulated_key.h"
+#include "machine/simulated_key.h"
 
 namespace tv::test {
 

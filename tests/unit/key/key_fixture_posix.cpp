@@ -2,7 +2,7 @@
 #include <string>
 
 #include "key_fixture.h"
-#include "key_store_posix.h"
+#include "machine/key_store.h"
 #include "tests/support/test_machine.h"
 
 namespace tv::test {
@@ -10,7 +10,7 @@ namespace tv::test {
 void SetKeys(const standin::SimulatedKey* keys, int count, int32_t accessCode) {
     TestMachine();
     SetSetting("KeyAccessCode", std::to_string(accessCode));
-    auto store = platform::posix::KeyStore::Local();
+    auto store = machine::KeyStore::Local();
     std::filesystem::remove_all(store.folder());
     for (int i = 0; i < count; ++i) {
         store.plug(keys[i]);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/key/usb_key_access.h"
-#include "device_notice_posix.h"
+#include "machine/device_notice.h"
 #include "tests/support/bounded_child_posix.h"
 #include "tests/support/test_machine.h"
 
@@ -37,14 +37,14 @@ int Tvmachine(std::initializer_list<std::string> words) {
 TEST(TvmachineKeys, PlugAndUnplugRaiseDeviceNotices) {
     test::TestMachine();
     test::SetSetting("KeyAccessCode", "55");
-    platform::posix::DeviceNoticeReceiver window;
+    machine::DeviceNoticeReceiver window;
     ASSERT_TRUE(window.isOpen());
 
     ASSERT_EQ(Tvmachine({"key", "plug", "1234"}), 0);
     auto arrival = window.wait(2000);
     ASSERT_TRUE(arrival);
-    EXPECT_EQ(arrival->event, platform::posix::kDeviceArrival);
-    EXPECT_EQ(arrival->interfaceName, platform::posix::KeyInterfaceName(1234));
+    EXPECT_EQ(arrival->event, machine::kDeviceArrival);
+    EXPECT_EQ(arrival->interfaceName, machine::KeyInterfaceName(1234));
     UsbKeyAccess keys(55);
     EXPECT_EQ(keys.count(), 1);
     EXPECT_EQ(keys.serial(1), 1234);
@@ -52,7 +52,7 @@ TEST(TvmachineKeys, PlugAndUnplugRaiseDeviceNotices) {
     ASSERT_EQ(Tvmachine({"key", "unplug", "1234"}), 0);
     auto removal = window.wait(2000);
     ASSERT_TRUE(removal);
-    EXPECT_EQ(removal->event, platform::posix::kDeviceRemoveComplete);
+    EXPECT_EQ(removal->event, machine::kDeviceRemoveComplete);
     EXPECT_EQ(keys.count(), 0);
 
     EXPECT_NE(Tvmachine({"key", "unplug", "1234"}), 0) << "no such key";

@@ -5,7 +5,7 @@
 #include "core/key/key_memory_map.h"
 #include "core/key/usb_key_access.h"
 #include "key_fixture.h"
-#include "simulated_key.h"
+#include "machine/simulated_key.h"
 
 namespace tv {
 namespace {

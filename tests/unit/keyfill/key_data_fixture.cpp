@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "machine_sessions_posix.h"
+#include "machine/machine_sessions.h"
 #include "tests/support/test_machine.h"
 
 namespace tv::test {
@@ -20,16 +20,16 @@ KeyDataMachine::KeyDataMachine(KeyPlace place) : place_(place) {
         SetSetting(name, value);
     }
 
-    platform::posix::SessionRecord record;
+    machine::SessionRecord record;
     record.id = session_;
     record.user = "keyuser";
     record.winStation = place == KeyPlace::Remote ? "RDP-Tcp#1" : "Console";
-    record.protocol = place == KeyPlace::Remote ? platform::kClientProtocolRemoteDesktop
-                                                : platform::kClientProtocolConsole;
-    record.state = platform::SessionState::Active;
-    platform::posix::WriteSession(record);
+    record.protocol =
+        place == KeyPlace::Remote ? machine::kRemoteDesktopProtocol : machine::kConsoleProtocol;
+    record.state = machine::ConnectState::Active;
+    machine::WriteSession(record);
     ::setenv("TV_SESSION", std::to_string(session_).c_str(), 1);
-    std::filesystem::remove_all(platform::posix::KeyStore::Local().folder());
+    std::filesystem::remove_all(machine::KeyStore::Local().folder());
 }
 
 KeyDataMachine::~KeyDataMachine() {
@@ -39,9 +39,9 @@ KeyDataMachine::~KeyDataMachine() {
     }
 }
 
-platform::posix::KeyStore KeyDataMachine::store() const {
-    return place_ == KeyPlace::Remote ? platform::posix::KeyStore::Client(session_)
-                                      : platform::posix::KeyStore::Local();
+machine::KeyStore KeyDataMachine::store() const {
+    return place_ == KeyPlace::Remote ? machine::KeyStore::Client(session_)
+                                      : machine::KeyStore::Local();
 }
 
 void KeyDataMachine::Plug(const standin::SimulatedKey& key) {

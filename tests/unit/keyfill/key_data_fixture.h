@@ -13,9 +13,9 @@
 
 #include "core/channel/rdt_channel.h"
 #include "key_data_values.h"
-#include "key_store_posix.h"
 #include "keyfill/key_memory_format.h"
 #include "keyfill/token_manager.h"
+#include "machine/key_store.h"
 #include "peer_server.h"
 
 namespace tv::test {
@@ -31,7 +31,7 @@ class KeyDataMachine {
     // The session is a console session for local keys and a remote-desktop one for remote keys.
     uint32_t session() const { return session_; }
     KeyPlace place() const { return place_; }
-    platform::posix::KeyStore store() const;
+    machine::KeyStore store() const;
 
     void Plug(const standin::SimulatedKey& key);
     // Starts the client-side peer of the session (remote keys).

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "keyfill/key_memory_format.h"
-#include "simulated_key.h"
+#include "machine/simulated_key.h"
 
 namespace tv::test {
 

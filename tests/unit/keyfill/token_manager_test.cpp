@@ -11,8 +11,8 @@
 
 #include "channel_listener.h"
 #include "client_peer.h"
-#include "desktop_posix.h"
 #include "key_data_fixture.h"
+#include "machine/desktop.h"
 #include "tests/support/exchange_mutex_free.h"
 #include "tests/support/test_machine.h"
 #include "tv/platform/clock.h"
@@ -83,7 +83,7 @@ TEST(TokenManager, ListsABlankRemoteKeyFirst) {
 TEST(TokenManager, TargetLocalKeyUsesThisMachinesKeysInARemoteSession) {
     KeyDataMachine machine(KeyPlace::Remote);
     machine.Plug(ProvisionedKey(701, false));  // at the client
-    platform::posix::KeyStore::Local().plug(ProvisionedKey(702, false));
+    machine::KeyStore::Local().plug(ProvisionedKey(702, false));
     EXPECT_EQ(UseRemoteKeys(false), 1);
     EXPECT_EQ(UseRemoteKeys(true), 0);
     auto opened = OpenManager(true);
@@ -124,10 +124,10 @@ class BoxAnswerer {
     explicit BoxAnswerer(uint32_t session)
         : thread_([this, session] {
               while (!stop_) {
-                  for (const auto& box : platform::posix::ReadBoxes()) {
-                      if (box.session == session && box.state == platform::posix::BoxState::Open &&
-                          platform::posix::SendDesktopDatagram(
-                              platform::posix::BoxSocketPath(box.number), "answer 1")) {
+                  for (const auto& box : machine::ReadBoxes()) {
+                      if (box.session == session && box.state == machine::BoxState::Open &&
+                          machine::SendDesktopDatagram(machine::BoxSocketPath(box.number),
+                                                       "answer 1")) {
                           platform::SleepMs(50);
                       }
                   }
@@ -144,9 +144,9 @@ class BoxAnswerer {
     std::thread thread_;
 };
 
-std::vector<platform::posix::MessageBoxRecord> Boxes(uint32_t session) {
-    std::vector<platform::posix::MessageBoxRecord> boxes;
-    for (const auto& box : platform::posix::ReadBoxes()) {
+std::vector<machine::MessageBoxRecord> Boxes(uint32_t session) {
+    std::vector<machine::MessageBoxRecord> boxes;
+    for (const auto& box : machine::ReadBoxes()) {
         if (box.session == session) {
             boxes.push_back(box);
         }
@@ -170,7 +170,7 @@ TEST(TokenManager, FailedAppLoginShowsOneBoxAndListsNothing) {
     EXPECT_EQ(boxes[0].caption, "");
     EXPECT_EQ(boxes[0].type, platform::kMbOk);
     EXPECT_EQ(boxes[0].owner, 0u);
-    EXPECT_EQ(boxes[0].state, platform::posix::BoxState::Answered);
+    EXPECT_EQ(boxes[0].state, machine::BoxState::Answered);
     EXPECT_NE(opened.trace.find("connstatus ! 0 -1appLogin error\n"), std::string::npos);
     EXPECT_NE(opened.manager->remoteSession(), nullptr);
     EXPECT_EQ(peer.requests(), 1);

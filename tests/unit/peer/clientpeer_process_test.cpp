@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "core/remote/remote_token_session.h"
-#include "device_notice_posix.h"
+#include "machine/device_notice.h"
 #include "tests/support/bounded_child_posix.h"
 #include "tests/support/test_machine.h"
 
@@ -45,7 +45,7 @@ TEST(ClientPeerProcess, ServesUntilTheConnectionEnds) {
         testing::internal::GetCapturedStdout();
     }
 
-    ASSERT_TRUE(platform::posix::SendClientPeerControl(session, "end"));
+    ASSERT_TRUE(machine::SendClientPeerControl(session, "end"));
     const auto status = test::WaitChildWithin(pid, "clientpeer to end on \"end\"");
     ASSERT_TRUE(status) << "clientpeer did not end on \"end\"";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);

@@ -10,7 +10,7 @@
 #include "core/channel/rdt_channel.h"
 #include "core/crypto/aes_cbc_cipher.h"
 #include "core/remote/wire.h"
-#include "device_notice_posix.h"
+#include "machine/device_notice.h"
 #include "peer_server.h"
 #include "tests/support/bounded_thread.h"
 #include "tests/support/test_machine.h"
@@ -22,7 +22,7 @@ namespace {
 constexpr char kNoticeKey[] = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
 void Control(uint32_t session, std::string_view word) {
-    ASSERT_TRUE(platform::posix::SendClientPeerControl(session, word));
+    ASSERT_TRUE(machine::SendClientPeerControl(session, word));
 }
 
 // Reads one notice as TvSignal2's reader does: header on Windows 8 and later, then u32, IV,

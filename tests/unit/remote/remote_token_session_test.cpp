@@ -9,7 +9,7 @@
 #include "core/key/key_memory_map.h"
 #include "core/remote/key_command_wire.h"
 #include "core/remote/sealed_envelope_wire.h"
-#include "key_store_posix.h"
+#include "machine/key_store.h"
 #include "peer_server.h"
 #include "tests/interop/wire_vectors.h"
 #include "tests/support/exchange_mutex_free.h"
@@ -50,7 +50,7 @@ class RemoteSessionTest : public ::testing::Test {
         static uint32_t next = 200;
         session_ = ++next;
         ::setenv("TV_SESSION", std::to_string(session_).c_str(), 1);
-        auto keys = platform::posix::KeyStore::Client(session_);
+        auto keys = machine::KeyStore::Client(session_);
         keys.plug(ClientKey(kSerial, false));
         keys.plug(ClientKey(kSerial + 1, true));
     }
@@ -196,7 +196,7 @@ TEST_F(RemoteSessionTest, KeyCommandsEndToEnd) {
     for (uint32_t i = 0; i < 48; ++i) {
         words[i] = expected[i] = 0x1000 + i;
     }
-    auto key = platform::posix::KeyStore::Client(session_).key(1);
+    auto key = machine::KeyStore::Client(session_).key(1);
     for (size_t i = 0; i < 48; i += 2) {
         standin::DecipherOnKey(*key, &expected[i]);
     }
