@@ -252,7 +252,7 @@ if [ -n "$win" ]; then
     # Screenshots newer than this mark are this run's.
     mkdir -p "$results"
     touch "$results/wine-start"
-    if ! ctest --test-dir "$win" -R 'wine_dialog|win_dialog|win_gui' --output-on-failure \
+    if ! ctest --test-dir "$win" -R 'wine_dialog|win_dialog|win_gui' --output-on-failure --timeout 300 \
         >"$results/wine.log" 2>&1; then
         tail -40 "$results/wine.log"
         fail "a Windows dialog under wine64 failed (all its output: $results/wine.log)"
