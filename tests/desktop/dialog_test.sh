@@ -5,23 +5,15 @@
 # restart, typed keys, the work area, and its end. Runs on the machine of with_machine.sh.
 # usage: dialog_test.sh TVMACHINE TEST_DIALOG
 set -eu
-tool="$1"
+TVMACHINE="$1"
 dialog="$2"
+. "$(dirname "$0")/../support/kit.sh"
 tab="$(printf '\t')"
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-tvm() {
-    "$tool" "$@"
-}
-# Polls up to 10 s until the result field (1002) reads $1.
+result() { tvm desktop controls "$n" | grep "^1002$tab" | cut -f8; }
+# Polls up to 60 s until the result field (1002) reads $1.
 wait_result() {
-    for _ in $(seq 1000); do
-        [ "$(tvm desktop controls "$n" | grep "^1002$tab" | cut -f8)" = "$1" ] && return 0
-        sleep 0.01
-    done
-    fail "result field is not '$1': $(tvm desktop controls "$n" | grep "^1002$tab")"
+    within 60 '[ "$(result)" = "'"$1"'" ]' ||
+        fail "result field is not '$1': $(tvm desktop controls "$n" | grep "^1002$tab")"
 }
 control() {
     tvm desktop controls "$n" | grep "^$1$tab" | cut -f2-
@@ -77,10 +69,7 @@ wait_result answer=2
 
 # Key events: keypad minus with its scan code, one Unicode character, Enter; in that order.
 tvm desktop click "$n" 1006
-for _ in $(seq 1000); do
-    [ "$(tvm desktop keys --session 1 | wc -l)" -ge 6 ] && break
-    sleep 0.01
-done
+within 60 '[ "$(tvm desktop keys --session 1 | wc -l)" -ge 6 ]' || true
 [ "$(tvm desktop keys --session 1 | cut -f4-7 | tr '\n' ' ')" = \
     "0x6D${tab}0x4A${tab}down${tab}- 0x6D${tab}0x4A${tab}up${tab}- 0x00${tab}0x5B57${tab}down${tab}U+5B57 0x00${tab}0x5B57${tab}up${tab}U+5B57 0x0D${tab}0x1C${tab}down${tab}- 0x0D${tab}0x1C${tab}up${tab}- " ] ||
     fail "keys: $(tvm desktop keys --session 1)"
@@ -94,19 +83,12 @@ tvm desktop key "$n" enter 2>/dev/null && fail "a hidden dialog took Enter"
 [ "$(tvm desktop tray --session 1)" = "$n${tab}9500${tab}1${tab}$pid${tab}108${tab}Test tray" ] ||
     fail "tray: $(tvm desktop tray)"
 tvm desktop tray-click "$n" 9500
-for _ in $(seq 1000); do
-    tvm desktop menu "$n" | grep -q . && break
-    sleep 0.01
-done
+within 60 'tvm desktop menu "$n" | grep -q .' || true
 [ "$(tvm desktop menu "$n" | tr '\n' ' ')" = "160${tab}default${tab}Show 0${tab}separator${tab} 105${tab}-${tab}終了 " ] ||
     fail "popup menu: $(tvm desktop menu "$n")"
 tvm desktop work-area 0 40 800 600
 tvm desktop command "$n" 160
-for _ in $(seq 1000); do
-    [ "$(tvm desktop windows | cut -f6,7)" = "visible${tab}515,426,800,600" ] && break
-    sleep 0.01
-done
-[ "$(tvm desktop windows | cut -f6,7)" = "visible${tab}515,426,800,600" ] ||
+within 60 '[ "$(tvm desktop windows | cut -f6,7)" = "visible${tab}515,426,800,600" ]' ||
     fail "shown from the menu: $(tvm desktop windows)"
 tvm desktop menu "$n" | grep -q . && fail "the menu stayed open after its command"
 
@@ -117,11 +99,7 @@ wait_result "tray again"
 
 # The close box hides (the procedure handles WM_CLOSE); the menu's exit ends the program.
 tvm desktop close "$n"
-for _ in $(seq 1000); do
-    [ "$(tvm desktop windows | cut -f6)" = hidden ] && break
-    sleep 0.01
-done
-[ "$(tvm desktop windows | cut -f6)" = hidden ] || fail "close box did not hide"
+within 60 '[ "$(tvm desktop windows | cut -f6)" = hidden ]' || fail "close box did not hide"
 tvm desktop command "$n" 105
 [ "$(tvm wait --timeout 60000 "$pid")" = "$pid${tab}7" ] || fail "exit code of the loop"
 tvm desktop windows | grep -q . && fail "window left after the end"

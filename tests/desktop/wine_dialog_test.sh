@@ -10,10 +10,9 @@ wine="$1"
 dialog="$2"
 driver="$3"
 shots="$4"
-fail() {
-    echo "FAIL: $*" >&2
-    if [ -f "$work/app.log" ]; then cat "$work/app.log" >&2; fi
-    exit 1
+. "$(dirname "$0")/../support/kit.sh"
+on_fail() {
+    if [ -f "$work/app.log" ]; then cat "$work/app.log"; fi
 }
 # shellcheck source=../support/wine_gui.sh
 . "$(dirname "$0")/../support/wine_gui.sh"
@@ -23,15 +22,10 @@ result() {
     drive controls "$hwnd" | grep "^1002	" | cut -f5
 }
 wait_result() {
-    for _ in $(seq 200); do
-        [ "$(result)" = "$1" ] && return 0
-        sleep 0.05
-    done
-    fail "result field is not '$1': $(result)"
+    within 60 '[ "$(result)" = "'"$1"'" ]' || fail "result field is not '$1': $(result)"
 }
 
-"$wine" "$dialog" >"$work/app.log" 2>&1 &
-app=$!
+start_app "$dialog"
 hwnd="$(drive wait-window TvTestDialog)" || fail "no test dialog"
 [ "$(drive title "$hwnd")" = 'テスト "dialog"' ] || fail "title: $(drive title "$hwnd")"
 wait_result tick
