@@ -5,13 +5,26 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "message_loop_posix.h"
+#include "tests/support/bounded_thread.h"
 
 using tv::platform::posix::MessageLoop;
 using tv::platform::posix::UniqueFd;
+using tv::test::BoundedScope;
+using tv::test::BoundedThread;
+
+namespace {
+
+// The loop's run, within a bound.
+int RunWithin(MessageLoop& loop) {
+    BoundedScope bound("the message loop to return from Run");
+    return loop.Run();
+}
+
+}  // namespace
 
 TEST(MessageLoop, PostedMessagesRunInOrderAndQuitEndsTheLoopWithItsCode) {
     MessageLoop loop;
@@ -24,11 +37,11 @@ TEST(MessageLoop, PostedMessagesRunInOrderAndQuitEndsTheLoopWithItsCode) {
         loop.Quit(5);
     });
     loop.Post([&] { seen += 'c'; });
-    EXPECT_EQ(loop.Run(), 5);
+    EXPECT_EQ(RunWithin(loop), 5);
     // Messages behind the quit stay queued for a later run.
     EXPECT_EQ(seen, "ab");
     loop.Post([&] { loop.Quit(0); });
-    EXPECT_EQ(loop.Run(), 0);
+    EXPECT_EQ(RunWithin(loop), 0);
     EXPECT_EQ(seen, "abcd");
 }
 
@@ -49,7 +62,7 @@ TEST(MessageLoop, TimerRepeatsUntilKilledAndSettingItAgainReplacesIt) {
             });
         }
     });
-    loop.Run();
+    RunWithin(loop);
     EXPECT_EQ(first, 3);
     EXPECT_EQ(second, 2);
 }
@@ -61,7 +74,7 @@ TEST(MessageLoop, KillTimersOfOneWindowLeavesTheOthers) {
     loop.SetTimer(1, 2, 1, [&] { killedFired = true; });
     loop.SetTimer(2, 1, 20, [&] { loop.Quit(0); });
     loop.KillTimers(1);
-    loop.Run();
+    RunWithin(loop);
     EXPECT_FALSE(killedFired);
 }
 
@@ -69,27 +82,28 @@ TEST(MessageLoop, WatchedDescriptorAndQuitFromAnotherThread) {
     MessageLoop loop;
     UniqueFd event(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     int reads = 0;
-    std::thread quitter;
+    std::optional<BoundedThread> quitter;
     ASSERT_TRUE(loop.Watch(event.get(), [&] {
         uint64_t count;
         ASSERT_EQ(::read(event.get(), &count, sizeof(count)), ssize_t(sizeof(count)));
         ++reads;
         loop.Unwatch(event.get());
-        quitter = std::thread([&] { loop.Quit(9); });
+        quitter.emplace([&] { loop.Quit(9); });
     }));
-    std::thread writer([&] {
+    BoundedThread writer([&] {
         const uint64_t one = 1;
         ASSERT_EQ(::write(event.get(), &one, sizeof(one)), ssize_t(sizeof(one)));
     });
-    EXPECT_EQ(loop.Run(), 9);
-    writer.join();
-    quitter.join();
+    EXPECT_EQ(RunWithin(loop), 9);
+    writer.Join("the eventfd's writer to end");
+    ASSERT_TRUE(quitter);
+    quitter->Join("the quitting thread to end");
     EXPECT_EQ(reads, 1);
 }
 
 TEST(MessageLoop, CurrentIsPerThread) {
     MessageLoop loop;
     MessageLoop* other = &loop;
-    std::thread([&] { other = MessageLoop::Current(); }).join();
+    BoundedThread([&] { other = MessageLoop::Current(); }).Join("the other thread to end");
     EXPECT_EQ(other, nullptr);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/events/key_event_mailslots.h"
+#include "tests/support/bounded_thread.h"
 #include "tests/support/test_machine.h"
 #include "tv/platform/clock.h"
 #include "tv/platform/session_self.h"
@@ -91,7 +92,10 @@ TEST(DetectEvent, ActsOnTheFirstValidMessageOnlyAndEnds) {
         OwnerCalls calls;
         const EventListenerOwner owner = calls.Owner(3);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(detectEvent({slot.get(), &config, &owner}), 0);
+        {
+            test::BoundedScope bound("the reader to act on the first valid message and end");
+            EXPECT_EQ(detectEvent({slot.get(), &config, &owner}), 0);
+        }
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "thread exiting..\n");
         EXPECT_EQ(calls.refreshes, 1);
         EXPECT_EQ(calls.decisions, 1);
@@ -113,7 +117,10 @@ TEST(DetectEvent, InterruptedReaderEndsWithoutCallingItsOwner) {
     const EventListenerOwner owner = calls.Owner(1);
     slot->Interrupt();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(detectEvent({slot.get(), &config, &owner}), 0);
+    {
+        test::BoundedScope bound("the interrupted reader to end");
+        EXPECT_EQ(detectEvent({slot.get(), &config, &owner}), 0);
+    }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "thread exiting..\n");
     EXPECT_EQ(calls.refreshes, 0);
     EXPECT_EQ(calls.decisions, 0);

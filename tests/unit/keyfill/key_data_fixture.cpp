@@ -35,7 +35,7 @@ KeyDataMachine::KeyDataMachine(KeyPlace place) : place_(place) {
 KeyDataMachine::~KeyDataMachine() {
     if (server_) {
         server_->stop();
-        thread_.join();
+        thread_->Join("the client-side peer to stop");
     }
 }
 
@@ -53,7 +53,7 @@ void KeyDataMachine::StartPeer(peer::PeerFault fault) {
     if (!server_->listen()) {
         throw std::runtime_error("the client-side peer cannot listen");
     }
-    thread_ = std::thread([this] { server_->run(); });
+    thread_.emplace([this] { server_->run(); });
 }
 
 void KeyDataMachine::WriteSlotPlaintext(uint32_t serial, int slot, const char* pin,

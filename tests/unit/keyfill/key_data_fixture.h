@@ -8,7 +8,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/channel/rdt_channel.h"
@@ -17,6 +16,7 @@
 #include "keyfill/key_memory_format.h"
 #include "keyfill/token_manager.h"
 #include "peer_server.h"
+#include "tests/support/bounded_thread.h"
 
 namespace tv::test {
 
@@ -52,7 +52,7 @@ class KeyDataMachine {
     KeyPlace place_;
     uint32_t session_;
     std::unique_ptr<peer::PeerServer> server_;
-    std::thread thread_;
+    std::optional<test::BoundedThread> thread_;
 };
 
 }  // namespace tv::test

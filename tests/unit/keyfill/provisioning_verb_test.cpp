@@ -3,10 +3,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +18,7 @@
 #include "key_data_fixture.h"
 #include "key_memory_vectors.h"
 #include "keyfill/token_manager.h"
+#include "tests/support/bounded_child_posix.h"
 
 extern char** environ;
 
@@ -48,15 +52,33 @@ Run Tvmachine(std::vector<std::string> words) {
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
+    // The output up to its end, read within a bound: a tvmachine that hangs is killed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     char buffer[512];
-    ssize_t n = 0;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd readable{pipeFds[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&readable, 1, int(left.count())) <= 0) {
+            std::fprintf(stderr, "FAIL: tvmachine %s did not end its output within 60 s\n",
+                         words[1].c_str());
+            if (spawned == 0) {
+                ::kill(pid, SIGKILL);
+            }
+            break;
+        }
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
         run.out.append(buffer, size_t(n));
     }
     ::close(pipeFds[0]);
-    int status = 0;
-    if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        run.exitCode = WEXITSTATUS(status);
+    if (spawned == 0) {
+        const auto status = test::WaitChildWithin(pid, "tvmachine " + words[1] + " to end");
+        if (status && WIFEXITED(*status)) {
+            run.exitCode = WEXITSTATUS(*status);
+        }
     }
     return run;
 }

@@ -6,13 +6,13 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "channel_listener.h"
 #include "client_peer.h"
 #include "desktop_posix.h"
 #include "key_data_fixture.h"
+#include "tests/support/bounded_thread.h"
 #include "tests/support/exchange_mutex_free.h"
 #include "tests/support/test_machine.h"
 #include "tv/platform/clock.h"
@@ -136,12 +136,12 @@ class BoxAnswerer {
           }) {}
     ~BoxAnswerer() {
         stop_ = true;
-        thread_.join();
+        thread_.Join("the box answerer to stop");
     }
 
   private:
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    test::BoundedThread thread_;
 };
 
 std::vector<platform::posix::MessageBoxRecord> Boxes(uint32_t session) {

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include <future>
-#include <thread>
+#include <optional>
 
 #include "core/key/key_memory_map.h"
 #include "core/remote/key_command_wire.h"
@@ -12,6 +12,7 @@
 #include "key_store_posix.h"
 #include "peer_server.h"
 #include "tests/interop/wire_vectors.h"
+#include "tests/support/bounded_thread.h"
 #include "tests/support/exchange_mutex_free.h"
 #include "tests/support/test_machine.h"
 
@@ -57,13 +58,13 @@ class RemoteSessionTest : public ::testing::Test {
     void TearDown() override {
         if (server_) {
             server_->stop();
-            thread_.join();
+            thread_->Join("the client-side peer to stop");
         }
     }
     void StartPeer(PeerFault fault = PeerFault::None) {
         server_ = std::make_unique<peer::PeerServer>(session_, fault);
         ASSERT_TRUE(server_->listen());
-        thread_ = std::thread([this] { server_->run(); });
+        thread_.emplace([this] { server_->run(); });
     }
     // A session logged in with the peer.
     std::unique_ptr<RemoteTokenSession> LoggedIn(PeerFault fault = PeerFault::None,
@@ -79,7 +80,7 @@ class RemoteSessionTest : public ::testing::Test {
 
     uint32_t session_ = 0;
     std::unique_ptr<peer::PeerServer> server_;
-    std::thread thread_;
+    std::optional<test::BoundedThread> thread_;
 };
 
 TEST_F(RemoteSessionTest, AppLoginEstablishesTheSession) {
