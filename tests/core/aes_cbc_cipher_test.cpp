@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/core/buffer_bytes.h"
+#include "tests/core/buffer_bytes.h"
 
 namespace tv {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "../support/bounded_thread.h"
+#include "tests/support/bounded_thread.h"
 #include "child_roles.h"
 #include "test_host.h"
 

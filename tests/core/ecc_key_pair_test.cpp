@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/crypto/little_endian.h"
-#include "tests/unit/core/buffer_bytes.h"
+#include "tests/core/buffer_bytes.h"
 
 namespace tv {
 namespace {

@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-#include "../../support/channel_listener.h"
+#include "tests/support/channel_listener.h"
 #include "tests/support/bounded_child_posix.h"
 #include "tests/support/exchange_mutex_free.h"
 #include "tests/support/test_machine.h"

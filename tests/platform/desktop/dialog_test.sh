@@ -7,7 +7,7 @@
 set -eu
 TVMACHINE="$1"
 dialog="$2"
-. "$(dirname "$0")/../support/kit.sh"
+. "$(dirname "$0")/../../support/kit.sh"
 tab="$(printf '\t')"
 result() { tvm desktop controls "$n" | grep "^1002$tab" | cut -f8; }
 # Polls up to 60 s until the result field (1002) reads $1.

@@ -1,6 +1,6 @@
 // Known answers for the key memory, made by key_memory_vectors.py beside this file from the
 // layout alone; regenerate with
-//   python3 tests/unit/keyfill/key_memory_vectors.py > tests/unit/keyfill/key_memory_vectors.h
+//   python3 tests/keyfill/key_memory_vectors.py > tests/keyfill/key_memory_vectors.h
 #pragma once
 // clang-format off
 

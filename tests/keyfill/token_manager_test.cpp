@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "channel_listener.h"
+#include "tests/support/channel_listener.h"
 #include "client_peer.h"
 #include "desktop_posix.h"
 #include "key_data_fixture.h"

@@ -7,7 +7,7 @@
 set -eu
 TVMACHINE="$1"
 show="$2"
-. "$(dirname "$0")/../support/kit.sh"
+. "$(dirname "$0")/../../support/kit.sh"
 tab="$(printf '\t')"
 
 # Starts a box in a session; prints its number once it is shown.

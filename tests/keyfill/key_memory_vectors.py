@@ -2,7 +2,7 @@
 wrong-PIN keys and words, and two Data slots. Prints key_memory_vectors.h; with --check FILE it
 exits 1 when FILE differs from what it would print.
 
-    python3 tests/unit/keyfill/key_memory_vectors.py > tests/unit/keyfill/key_memory_vectors.h
+    python3 tests/keyfill/key_memory_vectors.py > tests/keyfill/key_memory_vectors.h
 """
 
 import os
@@ -12,7 +12,7 @@ import sys
 from cryptography.hazmat.primitives import padding
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from known_answers import M, emit, xtea_encipher  # noqa: E402
 
 SERIAL = 0x0A1B2C3D
@@ -94,7 +94,7 @@ def header():
     w = out.append
     w("// Known answers for the key memory, made by key_memory_vectors.py beside this file from the")
     w("// layout alone; regenerate with")
-    w("//   python3 tests/unit/keyfill/key_memory_vectors.py > tests/unit/keyfill/key_memory_vectors.h")
+    w("//   python3 tests/keyfill/key_memory_vectors.py > tests/keyfill/key_memory_vectors.h")
     w("#pragma once")
     w("// clang-format off")
     w("")

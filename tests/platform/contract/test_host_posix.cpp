@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../support/bounded_child_posix.h"
+#include "tests/support/bounded_child_posix.h"
 #include "test_host.h"
 #include "tv/platform/paths.h"
 

@@ -10,12 +10,12 @@ wine="$1"
 dialog="$2"
 driver="$3"
 shots="$4"
-. "$(dirname "$0")/../support/kit.sh"
+. "$(dirname "$0")/../../support/kit.sh"
 on_fail() {
     if [ -f "$work/app.log" ]; then cat "$work/app.log"; fi
 }
-# shellcheck source=../support/wine_gui.sh
-. "$(dirname "$0")/../support/wine_gui.sh"
+# shellcheck source=../../support/wine_gui.sh
+. "$(dirname "$0")/../../support/wine_gui.sh"
 wine_gui_start
 
 result() {

@@ -8,7 +8,7 @@
 #include "core/crypto/aes_cbc_cipher.h"
 #include "core/crypto/ecc_key_pair.h"
 #include "core/crypto/random_bytes.h"
-#include "tests/unit/core/buffer_bytes.h"
+#include "tests/core/buffer_bytes.h"
 
 namespace tv {
 namespace {
