@@ -16,7 +16,8 @@
 #                              `background_pid`; it is ended at exit
 #   wait_ended PID WHAT        waits up to 60 s for a background program's end; its exit status
 #   running PID / exit_code PID   a machine process still listed / its exit code (60 s bound)
-#   at_exit COMMAND            evaluated at exit, before the machines go
+#   at_exit COMMAND            evaluated at exit, after the background programs' end and before
+#                              the machines go
 
 fail() {
     echo "FAIL: $*" >&2
@@ -60,9 +61,13 @@ kit_fd=9
 at_exit() { kit_exit="$kit_exit$1
 "; }
 kit_end() {
-    eval "$kit_exit" || true
     for pid in $kit_pids; do kill "$pid" 2>/dev/null || true; done
-    for pid in $kit_pids; do wait "$pid" 2>/dev/null || true; done
+    # One that does not end on the request within 10 s is killed outright.
+    for pid in $kit_pids; do
+        within 10 "! ps -o stat= -p $pid 2>/dev/null | grep -qv '^Z'" || kill -9 "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    eval "$kit_exit" || true
     printf '%s' "$kit_machines" | while IFS= read -r machine; do
         for pid in $(TV_MACHINE="$machine" "$TVMACHINE" ps 2>/dev/null | cut -f1); do
             TV_MACHINE="$machine" "$TVMACHINE" kill "$pid" >/dev/null 2>&1 || true
