@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "tests/support/bounded_thread.h"
 #include "child_roles.h"
 #include "test_host.h"
+#include "tests/support/bounded_thread.h"
 
 namespace tv::platform {
 namespace {
@@ -70,10 +70,10 @@ TEST(NamedMutexTest, ThreadsOfOneProcessOwnItInTurn) {
     ASSERT_TRUE(other);
     MutexWait whileOwned = MutexWait::Failed;
     bool releasedByOther = true;
-    std::thread([&] {
+    test::BoundedThread([&] {
         whileOwned = other->Wait(50);
         releasedByOther = mutex->Release();  // only the owning thread may release
-    }).join();
+    }).Join("the other thread's wait of 50 ms and its release to end");
     EXPECT_EQ(whileOwned, MutexWait::TimedOut);
     EXPECT_FALSE(releasedByOther);
 
@@ -90,7 +90,9 @@ TEST(NamedMutexTest, ThreadsOfOneProcessOwnItInTurn) {
 TEST(NamedMutexTest, ThreadEndingWhileOwningAbandonsIt) {
     auto mutex = NamedMutex::Create(UniqueName("AbandonThread"));
     ASSERT_TRUE(mutex);
-    std::thread([&] { ASSERT_EQ(mutex->Wait(), MutexWait::Owned); }).join();
+    test::BoundedThread([&] {
+        ASSERT_EQ(mutex->Wait(), MutexWait::Owned);
+    }).Join("the thread that takes the mutex to end");
     EXPECT_EQ(mutex->Wait(1000), MutexWait::Owned);
     EXPECT_TRUE(mutex->Release());
 }
@@ -102,14 +104,16 @@ TEST(NamedMutexTest, LockOwnsForItsScope) {
         MutexLock lock(*mutex);
         EXPECT_TRUE(lock.Owned());
         MutexWait inside = MutexWait::Failed;
-        std::thread([&] { inside = mutex->Wait(20); }).join();
+        test::BoundedThread([&] {
+            inside = mutex->Wait(20);
+        }).Join("the other thread's wait of 20 ms to end");
         EXPECT_EQ(inside, MutexWait::TimedOut);
     }
     MutexWait after = MutexWait::Failed;
-    std::thread([&] {
+    test::BoundedThread([&] {
         MutexLock lock(*mutex, 1000);
         after = lock.Result();
-    }).join();
+    }).Join("the other thread's lock of at most 1 s to end");
     EXPECT_EQ(after, MutexWait::Owned);
 }
 

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/support/bounded_thread.h"
+
 namespace tv::platform {
 namespace {
 
@@ -48,7 +50,7 @@ TEST(ThreadPoolTest, CloseWaitsForTheRunningTickAndStartsNoMore) {
     timer->Set(10, 10);
     // Ticks overlap: a later one starts while the first still runs.
     ASSERT_TRUE(ticks.WaitStarted(2));
-    std::thread releaser([&] {
+    test::BoundedThread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::lock_guard lock(ticks.mutex);
         ticks.released = true;
@@ -63,7 +65,7 @@ TEST(ThreadPoolTest, CloseWaitsForTheRunningTickAndStartsNoMore) {
         EXPECT_GE(ticks.mostAtOnce, 2);
         started = ticks.started;
     }
-    releaser.join();
+    releaser.Join("the releaser of the held ticks to end");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::lock_guard lock(ticks.mutex);
     EXPECT_EQ(ticks.started, started);
