@@ -8,33 +8,32 @@
 set -eu
 build="${1:-build/bench}"
 seconds="${2:-30}"
-tool="$build/tools/tvmachine/tvmachine"
+TVMACHINE="$build/tools/tvmachine/tvmachine"
 service="$build/service/tolvane2_service"
 warden="$build/warden/TvWarden2"
 signal="$build/signal/TvSignal2"
 peer="$build/tools/clientpeer/clientpeer"
 data='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI\SessionData'
-. "$(dirname "$0")/bench_machine.sh"
-"$tool" user add alice
-"$tool" user add bob
-"$tool" session add 1 --console --user alice
-"$tool" session add 2 --rdp --user bob
-"$tool" key plug 424242
-bench_background "$peer" --session 2
-until [ -e "$TV_MACHINE/clientpeer/2" ]; do sleep 0.01; done
-"$tool" client plug 2 434343
-"$tool" reg set "$data\\1" TvTokenId 424242
-"$tool" reg set "$data\\1" TvTokenSlotNo 1
-"$tool" reg set "$data\\2" TvTokenId 434343
-"$tool" reg set "$data\\2" TvTokenSlotNo 1
+. "$(dirname "$0")/../tests/support/kit.sh"
+machine_new
+alice_and_bob
+tvm key plug 424242
+background /dev/null "$peer" --session 2
+wait_until 60 "[ -e '$TV_MACHINE/clientpeer/2' ]" "the client-side peer did not start"
+tvm client plug 2 434343
+tvm reg set "$data\\1" TvTokenId 424242
+tvm reg set "$data\\1" TvTokenSlotNo 1
+tvm reg set "$data\\2" TvTokenId 434343
+tvm reg set "$data\\2" TvTokenSlotNo 1
 
-"$tool" wait "$("$tool" run --system 0 "$service" -install)" >/dev/null
-service_pid="$("$tool" service status 'Tolvane2 Service' | head -1 | cut -f5)"
-console_pid="$("$tool" run 1 "$warden")"
+tvm wait --timeout 60000 "$(tvm run --system 0 "$service" -install)" >/dev/null
+service_pid="$(tvm service status 'Tolvane2 Service' | head -1 | cut -f5)"
+console_pid="$(tvm run 1 "$warden")"
 # TvSignal2 first, so that the remote TvWarden2's probe finds it answering.
-signal_pid="$("$tool" run 2 "$signal")"
-until ls "$TV_MACHINE/notices/2" 2>/dev/null | grep -q "^$signal_pid-"; do sleep 0.01; done
-remote_pid="$("$tool" run 2 "$warden")"
+signal_pid="$(tvm run 2 "$signal")"
+wait_until 60 "ls '$TV_MACHINE/notices/2' 2>/dev/null | grep -q '^$signal_pid-'" \
+    "TvSignal2 did not listen for session notices"
+remote_pid="$(tvm run 2 "$warden")"
 # Start-up done: the remote watcher's first poll comes 3.5 s after its start.
 sleep 5
 

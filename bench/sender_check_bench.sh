@@ -9,22 +9,23 @@
 set -eu
 build="${1:-build/bench}"
 seconds="${2:-5}"
-tool="$build/tools/tvmachine/tvmachine"
+TVMACHINE="$build/tools/tvmachine/tvmachine"
 service="$build/service/tolvane2_service"
 stub="$build/tools/logonstub/logonstub"
 cost="$build/bench/sender_check_cost"
-. "$(dirname "$0")/bench_machine.sh"
-"$tool" user add alice --admin
-"$tool" session add 1 --console --user alice
-"$tool" wait "$("$tool" run --system 0 "$service" -install)" >/dev/null
+. "$(dirname "$0")/../tests/support/kit.sh"
+machine_new
+tvm user add alice --admin
+tvm session add 1 --console --user alice
+tvm wait --timeout 60000 "$(tvm run --system 0 "$service" -install)" >/dev/null
 # The logon component's query; prints its answer line.
 req5() {
     out="$(mktemp "$TV_MACHINE/req5.XXXX")"
-    pid="$("$tool" run --system --log "$out" 0 "$stub" req5 1)"
-    "$tool" wait "$pid" >/dev/null
+    pid="$(tvm run --system --log "$out" 0 "$stub" req5 1)"
+    tvm wait --timeout 60000 "$pid" >/dev/null
     cat "$out"
 }
-until [ "$(req5)" = "answer	admn" ]; do sleep 0.1; done
+wait_until 60 '[ "$(req5)" = "answer	admn" ]' "the installed service did not answer req5"
 
 echo "== the intake's rate: echo datagrams, 64 in flight, for 3 s"
 python3 - "$(cat "$TV_MACHINE/machine/loopback")" <<'PY'
@@ -53,12 +54,12 @@ printf 'outside the machine: '
 "$cost" 2000
 printf 'LocalSystem:         '
 log="$TV_MACHINE/cost.log"
-pid="$("$tool" run --system --log "$log" 0 "$cost" 2000)"
-"$tool" wait "$pid" >/dev/null
+pid="$(tvm run --system --log "$log" 0 "$cost" 2000)"
+tvm wait --timeout 120000 "$pid" >/dev/null
 cat "$log"
 
 echo "== $seconds s of well-formed records at 10,000/s from a sender outside the machine"
-python3 - "$(cat "$TV_MACHINE/machine/loopback")" "$seconds" >"$TV_MACHINE/flood.log" <<'PY' &
+cat >"$TV_MACHINE/flood.py" <<'PY'
 import socket, struct, sys, time
 address = ("127.77.%s.1" % sys.argv[1], 57987)
 seconds = float(sys.argv[2])
@@ -81,15 +82,17 @@ with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as flood:
 elapsed = time.monotonic() - start
 print("%d records in %.1f s: %.0f per second" % (sent, elapsed, sent / elapsed))
 PY
-flood=$!
-bench_pids="$bench_pids $flood"
+background "$TV_MACHINE/flood.log" python3 "$TV_MACHINE/flood.py" "$octet" "$seconds"
+flood=$background_pid
 asked=0
 answered=0
+deadline=$(($(date +%s) + seconds + 60))
 while kill -0 "$flood" 2>/dev/null; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "the flood of $seconds s had not ended after $((seconds + 60)) s"
     asked=$((asked + 1))
     [ "$(req5)" = "answer	admn" ] && answered=$((answered + 1))
     sleep 0.05
 done
-wait "$flood" || true
+wait_ended "$flood" "the flood" || true
 cat "$TV_MACHINE/flood.log"
 echo "req5 from LocalSystem during the flood: $answered of $asked answered"

@@ -9,7 +9,7 @@
 set -eu
 build="${1:-build/bench}"
 rounds="${2:-20}"
-tool="$build/tools/tvmachine/tvmachine"
+TVMACHINE="$build/tools/tvmachine/tvmachine"
 warden="$build/warden/TvWarden2"
 signal="$build/signal/TvSignal2"
 peer="$build/tools/clientpeer/clientpeer"
@@ -17,33 +17,33 @@ peer="$build/tools/clientpeer/clientpeer"
 export TV_WARDEN_TIMINGS="first=600000,next=600000,probe=1000"
 export TV_SIGNAL_TIMINGS="responder=100"
 data='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI\SessionData'
-. "$(dirname "$0")/bench_machine.sh"
-"$tool" user add bob
-"$tool" session add 2 --rdp --user bob
-"$tool" reg set "$data\\2" TvTokenId 424242
-"$tool" reg set "$data\\2" TvTokenSlotNo 1
-bench_background "$peer" --session 2 --notice-times "$TV_MACHINE/notice-times"
-until [ -e "$TV_MACHINE/clientpeer/2" ]; do sleep 0.01; done
+. "$(dirname "$0")/../tests/support/kit.sh"
+machine_new
+tvm user add bob
+tvm session add 2 --rdp --user bob
+tvm reg set "$data\\2" TvTokenId 424242
+tvm reg set "$data\\2" TvTokenSlotNo 1
+background /dev/null "$peer" --session 2 --notice-times "$TV_MACHINE/notice-times"
+wait_until 60 "[ -e '$TV_MACHINE/clientpeer/2' ]" "the client-side peer did not start"
 
 now_us() { echo $(($(date +%s%N) / 1000)); }
 listening() { ls "$TV_MACHINE/notices/2" 2>/dev/null | grep -q "^$1-"; }
 round() {
     rm -f "$TV_MACHINE/actions"
-    "$tool" session unlock 2 >/dev/null
-    "$tool" client plug 2 424242
-    s="$("$tool" run 2 "$signal")"
-    until listening "$s"; do sleep 0.01; done
-    w="$("$tool" run 2 "$warden")"
-    until listening "$w" && [ -e "$TV_MACHINE/mailslots/2/tvwarden2_vonel/000000002" ]; do
-        sleep 0.01
-    done
+    tvm session unlock 2 >/dev/null
+    tvm client plug 2 424242
+    s="$(tvm run 2 "$signal")"
+    wait_until 60 "listening $s" "TvSignal2 did not listen for session notices"
+    w="$(tvm run 2 "$warden")"
+    wait_until 60 "listening $w && [ -e '$TV_MACHINE/mailslots/2/tvwarden2_vonel/000000002' ]" \
+        "TvWarden2 did not listen and read its mailslot"
     rm -f "$TV_MACHINE/notice-times"
-    "$tool" client unplug 2 424242
-    until [ -s "$TV_MACHINE/actions" ]; do :; done
+    tvm client unplug 2 424242
+    spin_until 60 '[ -s "$TV_MACHINE/actions" ]' "no lock within 60 s of the notice"
     t1="$(now_us)"
     t0="$(tail -1 "$TV_MACHINE/notice-times")"
-    "$tool" wait "$w" >/dev/null
-    "$tool" wait "$s" >/dev/null
+    tvm wait --timeout 60000 "$w" >/dev/null
+    tvm wait --timeout 60000 "$s" >/dev/null
     echo "$((t1 - t0))"
 }
 times=""

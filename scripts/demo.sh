@@ -12,7 +12,8 @@ set -eEuo pipefail
 cd "$(dirname "$0")/.."
 bin="$(cd "${1:-build/linux}" && pwd)"
 win="${2:+$(cd "$2" && pwd)}"
-tvm() { "$bin/tools/tvmachine/tvmachine" "$@"; }
+TVMACHINE="$bin/tools/tvmachine/tvmachine"
+. tests/support/kit.sh
 
 # Steps: a title, the evidence under it, its time; a failure names the step and the reason.
 steps=()
@@ -30,21 +31,16 @@ step() {
     step_start="$(now_ms)"
     printf '\n== %d. %s\n' "$((${#steps[@]} + 1))" "$*"
 }
-fail() {
+on_fail() {
     trap - ERR
-    echo "main job: FAILED in step \"$step_title\": $*" >&2
-    exit 1
+    echo "main job: FAILED in step \"$step_title\""
 }
 trap 'fail "the command \"$BASH_COMMAND\" failed (line $LINENO)"' ERR
 # Polls a command (quietly) until it succeeds; gives up after LIMIT seconds.
 wait_for() { # WHAT LIMIT COMMAND...
     local what="$1" limit="$2"
     shift 2
-    local until=$((SECONDS + limit))
-    until "$@" >/dev/null 2>&1; do
-        [ "$SECONDS" -lt "$until" ] || fail "no $what within $limit s"
-        sleep 0.1
-    done
+    within "$limit" "$@" >/dev/null 2>&1 || fail "no $what within $limit s"
 }
 # Listings under a line of column names, their times in local time.
 local_times() {
@@ -55,51 +51,40 @@ local_times() {
 }
 sessions() { printf 'session\tstate\tWinStation\tprotocol\tuser\tlocked\n'; tvm session list; }
 processes() { printf 'pid\tsession\timage\taccount\n'; tvm ps; }
-running() { tvm ps | awk -F'\t' -v s="$1" -v i="$2" '$2 == s && $3 == i' | grep -q .; }
+runs_in() { tvm ps | awk -F'\t' -v s="$1" -v i="$2" '$2 == s && $3 == i' | grep -q .; }
 gone() { ! tvm ps | cut -f1 | grep -qx "$1"; }
 listening() { ls "$TV_MACHINE/notices/$1" | grep -q "^$2-"; }
 locked_by_warden() { tvm actions | cut -f2,3 | grep -qx "$1	lock"; }
 key_count() { tvm desktop keys --session 1 | grep -c . || true; }
 more_keys_than() { [ "$(key_count)" -gt "$1" ]; }
 
-. tests/support/loopback_octet.sh
-TV_MACHINE="$(mktemp -d /tmp/tvm.XXXXXX)"
-export TV_MACHINE
 results="$bin/main-job/$(date +%Y%m%d-%H%M%S)"
-peer=""
-cleanup() {
-    for pid in $(tvm ps 2>/dev/null | cut -f1); do
-        tvm kill "$pid" >/dev/null 2>&1 || true
-    done
-    [ -z "$peer" ] || kill "$peer" 2>/dev/null || true
-    # The machine goes; what it recorded stays with the results.
+# The machine goes at the end; what it recorded stays with the results.
+keep_records() {
     mkdir -p "$results"
     for what in logs eventlog actions toolruns desktop/keys; do
         [ -e "$TV_MACHINE/$what" ] && cp -r "$TV_MACHINE/$what" "$results/" 2>/dev/null || true
     done
-    rm -rf "$TV_MACHINE"
 }
-trap cleanup EXIT
+at_exit keep_records
 
 alice_key=305419896
 bob_key=1311768467
 logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
-product="$TV_MACHINE/programfiles/Vonel/tolvane2"
 
 step "a fresh simulated machine: alice at the console with her key, bob at a remote-desktop client with his"
-tvm create --loopback "$octet"
+machine_new
 tvm user add alice --domain VONEL --admin
 tvm user add bob --domain VONEL
 tvm session add 1 --console --user alice
 tvm session add 2 --rdp --user bob
 tvm key plug "$alice_key"
-"$bin/tools/clientpeer/clientpeer" --session 2 >"$TV_MACHINE/clientpeer.log" 2>&1 &
-peer=$!
+background "$TV_MACHINE/clientpeer.log" "$bin/tools/clientpeer/clientpeer" --session 2
 wait_for "client-side peer" 10 test -e "$TV_MACHINE/clientpeer/2"
 tvm client plug 2 "$bob_key"
-mkdir -p "$product"
-cp "$bin/service/tolvane2_service" "$bin/warden/TvWarden2" "$bin/signal/TvSignal2" \
-    "$bin/logsetup/logsetup" "$product/"
+for program in service/tolvane2_service warden/TvWarden2 signal/TvSignal2 logsetup/logsetup; do
+    product_copy "$bin/$program"
+done
 # Logprov is linked into TvWarden2 here; logsetup looks for its DLL in the product folder.
 echo "Logprov stand-in" >"$product/Logprov.dll"
 sessions
@@ -112,7 +97,7 @@ step "the logon service is installed with tolvane2_service -install and runs as 
 service_command() {
     local out="$TV_MACHINE/service_command.log"
     : >"$out"
-    tvm wait "$(tvm run --system --log "$out" 0 "$product/tolvane2_service" "$@")" >/dev/null
+    tvm wait --timeout 60000 "$(tvm run --system --log "$out" 0 "$product/tolvane2_service" "$@")" >/dev/null
     cat "$out"
 }
 installed="$(service_command -install)"
@@ -141,7 +126,7 @@ report_logon() { # USER SERIAL
     local sid out
     sid="$(tvm user list | awk -F'\t' -v u="$1" '$1 == u { print $3 }')"
     out="$TV_MACHINE/logonstub.$1"
-    tvm wait "$(tvm run --system --log "$out" 0 "$bin/tools/logonstub/logonstub" record "$2" 1 \
+    tvm wait --timeout 60000 "$(tvm run --system --log "$out" 0 "$bin/tools/logonstub/logonstub" record "$2" 1 \
         "$sid" VONEL)" >/dev/null || true
     grep -q pong "$out"
 }
@@ -158,12 +143,12 @@ printf 'session\tTvTokenId\tTvTokenSlotNo\n'
 for s in 1 2; do
     printf '%s\t%s\t%s\n' "$s" "$(tvm reg get "$logonui\\SessionData\\$s" TvTokenId)" "$(bound "$s")"
 done
-wait_for "TvWarden2 in session 1" 30 running 1 TvWarden2.exe
-wait_for "TvSignal2 in session 2" 30 running 2 TvSignal2.exe
+wait_for "TvWarden2 in session 1" 30 runs_in 1 TvWarden2.exe
+wait_for "TvSignal2 in session 2" 30 runs_in 2 TvSignal2.exe
 processes
 
 step "the service's watchdog finds no TvWarden2 answering in the remote session and starts it"
-wait_for "TvWarden2 in session 2 (the watchdog ticks every 10 s)" 90 running 2 TvWarden2.exe
+wait_for "TvWarden2 in session 2 (the watchdog ticks every 10 s)" 90 runs_in 2 TvWarden2.exe
 processes
 
 step "alice's TvWarden2 is killed: the watchdog (every 10 s) finds it silent and starts it again"
@@ -252,7 +237,7 @@ if [ -n "$win" ]; then
     # Screenshots newer than this mark are this run's.
     mkdir -p "$results"
     touch "$results/wine-start"
-    if ! ctest --test-dir "$win" -R 'wine_dialog|win_dialog|win_gui' --output-on-failure \
+    if ! ctest --test-dir "$win" -R 'wine_dialog|win_dialog|win_gui' --output-on-failure --timeout 300 \
         >"$results/wine.log" 2>&1; then
         tail -40 "$results/wine.log"
         fail "a Windows dialog under wine64 failed (all its output: $results/wine.log)"

@@ -4,38 +4,32 @@
 # throughout, are all answered, and no record of the flood binds a session or starts a program.
 # Run by service_machine.sh as LocalSystem.
 set -eu
-tm() { "$TVMACHINE" "$@"; }
-fail() {
-    echo "FAIL: $*"
-    cat "$TV_MACHINE/logs/$(tm service status 'Tolvane2 Service' | head -1 | cut -f5)" 2>/dev/null || true
-    exit 1
+. "$(dirname "$0")/../support/kit.sh"
+on_fail() {
+    cat "$TV_MACHINE/logs/$(tvm service status 'Tolvane2 Service' | head -1 | cut -f5)" 2>/dev/null || true
 }
 logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
-alice="$(tm user list | awk -F'\t' '$1 == "alice" { print $3 }')"
+alice="$(tvm user list | awk -F'\t' '$1 == "alice" { print $3 }')"
 # What a logon through the key's tile leaves behind, so that a record taken would bind.
-tm reg set "$logonui\\UserTile" "$alice" "$(tm setting get LogonComponentClassId)"
-tm reg set "$logonui\\SessionData\\1" LogonTime "$(date +%s)" --qword
+tvm reg set "$logonui\\UserTile" "$alice" "$(tvm setting get LogonComponentClassId)"
+tvm reg set "$logonui\\SessionData\\1" LogonTime "$(date +%s)" --qword
 run_out() { # AS COMMAND...: runs as LocalSystem ("system") or in session AS, prints its output
     local as="$1" out pid
     shift
     out="$(mktemp "$TV_MACHINE/out.XXXX")"
     if [ "$as" = system ]; then
-        pid="$(tm run --system --log "$out" 0 "$@")"
+        pid="$(tvm run --system --log "$out" 0 "$@")"
     else
-        pid="$(tm run --log "$out" "$as" "$@")"
+        pid="$(tvm run --log "$out" "$as" "$@")"
     fi
-    tm wait --timeout 60000 "$pid" >/dev/null || true
+    tvm wait --timeout 60000 "$pid" >/dev/null || true
     cat "$out"
 }
 req5() { run_out system "$LOGONSTUB" req5 1; }
 
 [ "$(run_out system "$PRODUCT_FOLDER/tolvane2_service" -install)" = "Tolvane2 service is installed
 Tolvane2 service is run" ] || fail "the service did not install"
-deadline=$((SECONDS + 60))
-until [ "$(req5)" = "answer	admn" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the installed service did not answer req5 within 60 s"
-    sleep 0.1
-done
+wait_until 60 '[ "$(req5)" = "answer	admn" ]' "the installed service did not answer req5 within 60 s"
 
 # alice's program sends 200 records a second for 4 seconds, evenly paced: a pace the service
 # keeps up with on a loaded machine too, so that a query lost from a full socket buffer shows a
@@ -60,11 +54,11 @@ with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
 print("sent", sent)
 PY
 flood_out="$TV_MACHINE/flood.log"
-flood_pid="$(tm run --log "$flood_out" 1 "$(command -v python3)" "$flood" "$TV_LOOPBACK" "$alice")"
+flood_pid="$(tvm run --log "$flood_out" 1 "$(command -v python3)" "$flood" "$TV_LOOPBACK" "$alice")"
 asked=0
 answered=0
 deadline=$((SECONDS + 120))
-while tm ps | cut -f1 | grep -qx "$flood_pid"; do
+while tvm ps | cut -f1 | grep -qx "$flood_pid"; do
     [ "$SECONDS" -lt "$deadline" ] || fail "the flood of 4 s had not ended after 120 s"
     asked=$((asked + 1))
     [ "$(req5)" = "answer	admn" ] && answered=$((answered + 1))
@@ -73,9 +67,9 @@ done
 grep -qx "sent 800" "$flood_out" || fail "the flood did not run: $(cat "$flood_out")"
 [ "$asked" -gt 0 ] || fail "no query was asked during the flood"
 [ "$answered" = "$asked" ] || fail "$answered of $asked queries answered during the flood"
-! tm reg get "$logonui\\SessionData\\1" TvTokenId >/dev/null 2>&1 ||
+! tvm reg get "$logonui\\SessionData\\1" TvTokenId >/dev/null 2>&1 ||
     fail "a user's record bound session 1"
-! tm ps | cut -f3 | grep -q TvWarden2 || fail "a user's record started TvWarden2"
+! tvm ps | cut -f3 | grep -q TvWarden2 || fail "a user's record started TvWarden2"
 [ "$(req5)" = "answer	admn" ] || fail "req5 after the flood"
 run_out system "$PRODUCT_FOLDER/tolvane2_service" -stop >/dev/null
 run_out system "$PRODUCT_FOLDER/tolvane2_service" -remove >/dev/null

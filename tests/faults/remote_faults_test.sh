@@ -9,10 +9,9 @@ TVMACHINE="$1" WARDEN="$2" CLIENTPEER="$3" SENDER="$4" MUTEX_HOLDER="$5"
 mailslot="$TV_MACHINE/mailslots/2/tvwarden2_vonel/000000002"
 key=2147483647
 start_peer() { # [FAULT]
-    "$CLIENTPEER" --session 2 ${1:+--fault "$1"} >/dev/null 2>&1 &
-    peer=$!
-    background_pids="$background_pids $peer"
-    wait_until "[ -e '$TV_MACHINE/clientpeer/2' ]"
+    background /dev/null "$CLIENTPEER" --session 2 ${1:+--fault "$1"}
+    peer=$background_pid
+    wait_until 60 "[ -e '$TV_MACHINE/clientpeer/2' ]"
     tvm client plug 2 "$key"
 }
 end_peer() {
@@ -42,13 +41,12 @@ done
 echo "== the key pulled while appLogin waits for TvRemoteConnection"
 start_peer
 held="$TV_MACHINE/held"
-TV_SESSION=2 "$MUTEX_HOLDER" TvRemoteConnection 2500 "$held" &
-holder=$!
-background_pids="$background_pids $holder"
-wait_until "[ -e '$held' ]"
+background /dev/null env TV_SESSION=2 "$MUTEX_HOLDER" TvRemoteConnection 2500 "$held"
+holder=$background_pid
+wait_until 60 "[ -e '$held' ]"
 pid="$(TV_WARDEN_TIMINGS="first=60000,next=60000,probe=100,attempts=1,openpause=10,exchange=5000" \
     start_warden 2)"
-wait_until "[ -e '$mailslot' ]"
+wait_until 60 "[ -e '$mailslot' ]"
 tvm client unplug 2 "$key"
 TV_SESSION=2 "$SENDER" disconnected
 wait_ended "$holder" "the holder of TvRemoteConnection"
@@ -58,14 +56,13 @@ rm -f "$held"
 
 echo "== a program killed while it holds TvRemoteConnection"
 start_peer
-TV_SESSION=2 "$MUTEX_HOLDER" TvRemoteConnection 600000 "$held" &
-holder=$!
-background_pids="$background_pids $holder"
-wait_until "[ -e '$held' ]"
+background /dev/null env TV_SESSION=2 "$MUTEX_HOLDER" TvRemoteConnection 600000 "$held"
+holder=$background_pid
+wait_until 60 "[ -e '$held' ]"
 pid="$(start_warden 2)"
 kill -9 "$holder"
 # The first poll's login takes the abandoned mutex and finds the key: two polls, no lock.
-wait_until "[ \"\$(grep -c '^getResponse Read ok$' '$TV_MACHINE/logs/$pid')\" -ge 4 ]"
+wait_until 60 "[ \"\$(grep -c '^getResponse Read ok$' '$TV_MACHINE/logs/$pid')\" -ge 4 ]"
 [ -z "$(actions)" ] || fail "abandoned mutex: locked with the key plugged: $(actions)"
 running "$pid" || fail "abandoned mutex: TvWarden2 ended"
 tvm client unplug 2 "$key"

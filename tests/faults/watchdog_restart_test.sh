@@ -14,24 +14,16 @@ SENDER="" READER=""
 export TV_SERVICE_TIMINGS="first=1000,period=1000,probe=3000"
 unset TV_WARDEN_TIMINGS TV_SIGNAL_TIMINGS
 
-product="$TV_MACHINE/programfiles/Vonel/tolvane2"
-mkdir -p "$product"
-cp "$SERVICE" "$product/tolvane2_service"
-cp "$WARDEN" "$product/TvWarden2"
-cp "$SIGNAL" "$product/TvSignal2"
+product_copy "$SERVICE" tolvane2_service
+product_copy "$WARDEN" TvWarden2
+product_copy "$SIGNAL" TvSignal2
 control() {
     out="$(mktemp "$TV_MACHINE/control.XXXX")"
     tvm wait --timeout 60000 "$(tvm run --system --log "$out" 0 "$product/tolvane2_service" "$@")" >/dev/null
     cat "$out"
 }
 # Waits up to 120 s (the watchdog's restarts include probes that must first time out).
-wait_long() {
-    deadline=$(($(date +%s) + 120))
-    until eval "$1"; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "not within 120 s: $1"
-        sleep 0.1
-    done
-}
+wait_long() { wait_until 120 "$1"; }
 # The process id of IMAGE in SESSION that listens for session notices (a duplicate instance
 # that is about to end does not), empty when none does.
 listening_pid() {

@@ -12,15 +12,12 @@ reg_file="$3"
 settings="$4"
 cmake="$5"
 generator="$6"
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+. "$(dirname "$0")/../support/kit.sh"
 server="$(dirname "$wine")/wineserver"
 work="$(mktemp -d /tmp/tvreg.XXXXXX)"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
-trap '"$server" -k 2>/dev/null || true; rm -rf "$work"' EXIT
+at_exit '"$server" -k 2>/dev/null || true; rm -rf "$work"'
 
 # Bytes FF FE, then "Wi" in UTF-16LE.
 [ "$(od -An -tx1 -N6 "$reg_file" | tr -d ' \n')" = fffe57006900 ] ||

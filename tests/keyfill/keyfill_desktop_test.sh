@@ -6,30 +6,16 @@
 # job. Runs on the machine of with_machine.sh (console session 1).
 # usage: keyfill_desktop_test.sh TVMACHINE KEYFILL TEST_DIALOG
 set -eu
-tool="$1"
+TVMACHINE="$1"
 keyfill="$2"
 other_dialog="$3"
+. "$(dirname "$0")/../support/kit.sh"
 tab="$(printf '\t')"
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-tvm() {
-    "$tool" "$@"
-}
 control() {
     tvm desktop controls "$n" | grep "^$1$tab" | cut -f2-
 }
 visible() {
     tvm desktop windows --session 1 | grep "^$n$tab" | cut -f6
-}
-# Waits up to 60 s for a condition.
-eventually() {
-    for _ in $(seq 600); do
-        eval "$1" && return 0
-        sleep 0.1
-    done
-    fail "never: $1"
 }
 # The next box: checks icon, buttons, caption and text, answers OK.
 expect_box() {
@@ -47,7 +33,7 @@ chmod +x "$TV_MACHINE/programfiles/Vonel/Tolvane2/TvSignal2.exe"
 
 pid="$(tvm run 1 "$keyfill")"
 n="$(tvm desktop wait-window --session 1 --class tvkeyfill --timeout 30000 | cut -f1)"
-eventually '[ "$(visible)" = hidden ]'
+wait_until 60 '[ "$(visible)" = hidden ]'
 window="$(tvm desktop windows --session 1)"
 [ "$(echo "$window" | cut -f4-6,8)" = "TVKeyfill${tab}103${tab}hidden${tab}Keyfill Panel" ] ||
     fail "window: $window"
@@ -62,7 +48,7 @@ window="$(tvm desktop windows --session 1)"
 
 # Explorer restarts: the icon comes back.
 tvm desktop taskbar-restart --session 1
-eventually '[ "$(tvm desktop tray --session 1 | cut -f1,2)" = "$n${tab}9500" ]'
+wait_until 60 '[ "$(tvm desktop tray --session 1 | cut -f1,2)" = "$n${tab}9500" ]'
 
 # A second instance says so and ends; the first is untouched.
 second="$(tvm run 1 "$keyfill")"
@@ -81,27 +67,27 @@ for mouse in mousemove lbuttondown lbuttonup lbuttondblclk rbuttondown rbuttondb
     tvm desktop tray-click "$n" 9500 "$mouse"
 done
 tvm desktop taskbar-restart --session 1
-eventually '[ "$(tvm desktop tray --session 1 | cut -f1,2)" = "$n${tab}9500" ]'
+wait_until 60 '[ "$(tvm desktop tray --session 1 | cut -f1,2)" = "$n${tab}9500" ]'
 [ -z "$(tvm desktop menu "$n")" ] || fail "a menu before the right button's release: $(tvm desktop menu "$n")"
 # "出力" puts the panel at the work area's bottom-right corner.
 tvm desktop work-area 0 40 1024 768
 tvm desktop tray-click "$n" 9500 rbuttonup
-eventually '[ -n "$(tvm desktop menu "$n")" ]'
+wait_until 60 '[ -n "$(tvm desktop menu "$n")" ]'
 [ "$(tvm desktop menu "$n" | tr '\t\n' '  ')" = "160 default 出力 0 separator  105 - 終了 " ] ||
     fail "menu: $(tvm desktop menu "$n")"
 tvm desktop command "$n" 160
-eventually '[ "$(visible)" = visible ]'
+wait_until 60 '[ "$(visible)" = visible ]'
 bounds="$(tvm desktop windows --session 1 | cut -f7)"
 [ "${bounds#*,*,}" = "1024,768" ] || fail "bounds $bounds"
-eventually '[ "$(control 1004 | cut -f4)" = focus ]'
+wait_until 60 '[ "$(control 1004 | cut -f4)" = focus ]'
 tvm desktop key "$n" esc
-eventually '[ "$(visible)" = hidden ]'
+wait_until 60 '[ "$(visible)" = hidden ]'
 tvm desktop command "$n" 160
-eventually '[ "$(visible)" = visible ]'
+wait_until 60 '[ "$(visible)" = visible ]'
 tvm desktop close "$n"
-eventually '[ "$(visible)" = hidden ]'
+wait_until 60 '[ "$(visible)" = hidden ]'
 tvm desktop command "$n" 160
-eventually '[ "$(visible)" = visible ]'
+wait_until 60 '[ "$(visible)" = visible ]'
 
 # No key; then a key without a selection is impossible here (Data1 stays picked), an empty PIN,
 # a wrong PIN (kept in the field).
@@ -113,7 +99,7 @@ tvm key provision 305419896 slot 3 1357 "$(printf 'Ab1\007x02_\002\015')"
 tvm desktop select "$n" 1004 Data3
 tvm desktop click "$n" 1
 expect_box "Pinを設定してください"
-eventually '[ "$(control 1003 | cut -f4)" = focus ]'
+wait_until 60 '[ "$(control 1003 | cut -f4)" = focus ]'
 tvm desktop set-text "$n" 1003 2468
 tvm desktop click "$n" 1
 expect_box "データ読み込みエラー"
@@ -123,11 +109,11 @@ expect_box "データ読み込みエラー"
 # Data3 with its PIN: typed about 5 seconds later; Enter during the job starts no second one.
 tvm desktop set-text "$n" 1003 1357
 tvm desktop click "$n" 1
-eventually '[ "$(control 1 | cut -f2)" = disabled ]'
+wait_until 60 '[ "$(control 1 | cut -f2)" = disabled ]'
 tvm desktop key "$n" enter
-eventually '[ "$(control 1 | cut -f2)" = enabled ]'
-eventually '[ "$(visible)" = hidden ]'
-eventually '[ "$(control 1003 | cut -f7)" = "" ]'
+wait_until 60 '[ "$(control 1 | cut -f2)" = enabled ]'
+wait_until 60 '[ "$(visible)" = hidden ]'
+wait_until 60 '[ "$(control 1003 | cut -f7)" = "" ]'
 tvm desktop boxes --session 1 --open | grep -q . && fail "a box during the job"
 keys="$(tvm desktop keys --session 1 | cut -f4,6 | tr '\t\n' ': ')"
 # Shift tap; Shift+NonConvert; A with Shift, b, 1; a 1000 ms wait; _ as OEM_102 with Shift;
@@ -151,17 +137,17 @@ tvm key provision 305419896 slot 2 1357 "$(printf '\005\004"'"'"'%s'"'"'  -x 1"z
 mkdir -p "$TV_MACHINE/desktop/capslock"
 echo 1 >"$TV_MACHINE/desktop/capslock/1"
 tvm desktop command "$n" 160
-eventually '[ "$(visible)" = visible ]'
+wait_until 60 '[ "$(visible)" = visible ]'
 tvm desktop select "$n" 1004 Data2
 tvm desktop set-text "$n" 1003 1357
 tvm desktop click "$n" 1
-eventually '[ "$(control 1 | cut -f2)" = disabled ]'
-eventually '[ "$(control 1 | cut -f2)" = enabled ]'
+wait_until 60 '[ "$(control 1 | cut -f2)" = disabled ]'
+wait_until 60 '[ "$(control 1 | cut -f2)" = enabled ]'
 [ "$(tvm wait --timeout 60000 "$old_viewer" | cut -f2)" = 1 ] || fail "the running viewer was not ended by taskkill"
 runs="$(tvm shellruns | cut -f2-)"
 [ "$runs" = "1${tab}taskkill$tab/F /T /IM viewer.exe
 1${tab}open$tab$TV_MACHINE/bin/viewer.exe$tab-x 1" ] || fail "shell runs: $runs"
-eventually 'tvm ps | grep -q "${tab}1${tab}viewer.exe${tab}"'
+wait_until 60 'tvm ps | grep -q "${tab}1${tab}viewer.exe${tab}"'
 keys="$(tvm desktop keys --session 1 | cut -f4,6 | tr '\t\n' ': ')"
 case "$keys" in
 *"0x10:down 0x10:up 0x10:down 0x14:down 0x14:up 0x10:up 0x10:down 0x1D:down 0x1D:up 0x10:up 0x5A:down 0x5A:up ") ;;
@@ -176,17 +162,17 @@ tvm desktop set-text "$m" 1001 ""
 tvm desktop click "$m" 1
 box="$(tvm desktop wait-box --session 1 --timeout 30000)"
 tvm desktop answer "$(echo "$box" | cut -f1)" cancel
-eventually '[ "$(tvm desktop controls "$m" | grep "^1001$tab" | cut -f5)" = focus ]'
+wait_until 60 '[ "$(tvm desktop controls "$m" | grep "^1001$tab" | cut -f5)" = focus ]'
 before="$(tvm desktop keys --session 1 | wc -l)"
 tvm desktop command "$n" 160
-eventually '[ "$(visible)" = visible ]'
+wait_until 60 '[ "$(visible)" = visible ]'
 tvm desktop set-text "$n" 1003 1357
 tvm desktop click "$n" 1
 box="$(tvm desktop wait-box --session 1 --timeout 30000)" || fail "no pass field box"
 [ "$(echo "$box" | cut -f4-6,9,10)" = "0${tab}none${tab}ok${tab}${tab}pass field" ] ||
     fail "pass field box: $box"
 tvm desktop answer "$(echo "$box" | cut -f1)" ok
-eventually '[ "$(control 1 | cut -f2)" = enabled ]'
+wait_until 60 '[ "$(control 1 | cut -f2)" = enabled ]'
 [ "$(tvm desktop keys --session 1 | wc -l)" = $((before + 2)) ] ||
     fail "typed into a password field: $(tvm desktop keys --session 1 | tail -n +$((before + 1)))"
 tvm kill "$other" >/dev/null
@@ -199,11 +185,11 @@ job_keys() {
     tvm desktop keys --session 1 | tail -n +$((before + 1)) | cut -f4,6
 }
 tvm desktop command "$n" 160
-eventually '[ "$(visible)" = visible ]'
+wait_until 60 '[ "$(visible)" = visible ]'
 tvm desktop select "$n" 1004 Data4
 tvm desktop set-text "$n" 1003 1357
 tvm desktop click "$n" 1
-eventually 'job_keys | grep -q "^0x11${tab}down$"'
+wait_until 60 'job_keys | grep -q "^0x11${tab}down$"'
 tvm desktop command "$n" 105
 [ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code"
 job_keys | awk -F'\t' '{ held[$1] += $2 == "down" ? 1 : -1 }

@@ -6,28 +6,11 @@
 # with_machine.sh (remote-desktop session 2).
 # usage: keyfill_remote_test.sh TVMACHINE KEYFILL CLIENTPEER
 set -eu
-tool="$1"
+TVMACHINE="$1"
 keyfill="$2"
 clientpeer="$3"
+. "$(dirname "$0")/../support/kit.sh"
 tab="$(printf '\t')"
-. "$(dirname "$0")/../support/loopback_octet.sh"
-printf '%s' "$octet" >"$TV_MACHINE/machine/loopback"
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-tvm() {
-    "$tool" "$@"
-}
-eventually() {
-    for _ in $(seq 600); do
-        eval "$1" && return 0
-        sleep 0.1
-    done
-    fail "never: $1"
-}
-peer_pid=""
-trap '[ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null' EXIT
 
 # A TvSignal2 that answers the probe on its session's port, in the product folder.
 folder="$TV_MACHINE/programfiles/Vonel/Tolvane2"
@@ -44,9 +27,8 @@ while True:
 PY
 chmod +x "$folder/TvSignal2.exe"
 
-"$clientpeer" --session 2 >/dev/null 2>&1 &
-peer_pid=$!
-eventually "[ -e '$TV_MACHINE/clientpeer/2' ]"
+background /dev/null "$clientpeer" --session 2
+wait_until 60 "[ -e '$TV_MACHINE/clientpeer/2' ]"
 tvm client plug 2 4242
 tvm client provision 2 4242 credential set
 tvm client provision 2 4242 slot 1 2580 "$(printf 'r2\015')"
@@ -54,8 +36,8 @@ tvm client provision 2 4242 slot 1 2580 "$(printf 'r2\015')"
 pid="$(tvm run 2 "$keyfill")"
 n="$(tvm desktop wait-window --session 2 --class tvkeyfill --timeout 60000 | cut -f1)"
 # The first probe waits 5.5 s for an answer before the start.
-eventually 'tvm ps | grep -q "${tab}2${tab}TvSignal2.exe${tab}"'
-eventually '[ "$(tvm desktop items "$n" 1004 | wc -l)" = 8 ]'
+wait_until 60 'tvm ps | grep -q "${tab}2${tab}TvSignal2.exe${tab}"'
+wait_until 60 '[ "$(tvm desktop items "$n" 1004 | wc -l)" = 8 ]'
 [ "$(tvm ps | grep -c TvSignal2.exe)" = 1 ] || fail "TvSignal2 started twice"
 
 # The instance mutex lives in the session's namespace: keyfill runs in the console session too.
@@ -64,14 +46,14 @@ tvm desktop wait-window --session 1 --class tvkeyfill --timeout 60000 >/dev/null
     fail "no panel in session 1: $(tvm desktop boxes --session 1)"
 m="$(tvm desktop windows --session 1 | cut -f1)"
 tvm desktop command "$m" 105
-[ "$(tvm wait "$local_pid" | cut -f2)" = 0 ] || fail "exit code in session 1"
+[ "$(tvm wait --timeout 60000 "$local_pid" | cut -f2)" = 0 ] || fail "exit code in session 1"
 tvm desktop boxes --session 1 | grep -q . && fail "a box in session 1: $(tvm desktop boxes --session 1)"
 
 # Every command first makes sure TvSignal2 answers: ended, it is started again by the button.
 tvm kill "$(tvm ps | grep TvSignal2.exe | cut -f1)" >/dev/null
 
 tvm desktop command "$n" 160
-eventually 'tvm desktop windows --session 2 | grep -q "^$n${tab}.*${tab}visible${tab}"'
+wait_until 60 'tvm desktop windows --session 2 | grep -q "^$n${tab}.*${tab}visible${tab}"'
 tvm desktop set-text "$n" 1003 1111
 tvm desktop click "$n" 1
 box="$(tvm desktop wait-box --session 2 --timeout 60000)" || fail "no box for the wrong PIN"
@@ -83,8 +65,8 @@ tvm desktop answer "$(echo "$box" | cut -f1)" ok
 
 tvm desktop set-text "$n" 1003 2580
 tvm desktop click "$n" 1
-eventually '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = disabled ]'
-eventually '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = enabled ]'
+wait_until 60 '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = disabled ]'
+wait_until 60 '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = enabled ]'
 keys="$(tvm desktop keys --session 2 | cut -f4,6 | tr '\t\n' ': ')"
 case "$keys" in
 *"0x52:down 0x52:up 0x32:down 0x32:up 0x0D:down 0x0D:up ") ;;
@@ -107,13 +89,13 @@ tvm key provision 5151 credential set
 tvm key provision 5151 slot 1 2580 local
 pid="$(tvm run 2 "$TV_MACHINE/bin/keyfill")"
 n="$(tvm desktop wait-window --session 2 --class tvkeyfill --timeout 60000 | cut -f1)"
-eventually '[ "$(tvm desktop items "$n" 1004 | wc -l)" = 8 ]'
+wait_until 60 '[ "$(tvm desktop items "$n" 1004 | wc -l)" = 8 ]'
 tvm desktop command "$n" 160
-eventually 'tvm desktop windows --session 2 | grep -q "^$n${tab}.*${tab}visible${tab}"'
+wait_until 60 'tvm desktop windows --session 2 | grep -q "^$n${tab}.*${tab}visible${tab}"'
 tvm desktop set-text "$n" 1003 2580
 tvm desktop click "$n" 1
-eventually '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = disabled ]'
-eventually '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = enabled ]'
+wait_until 60 '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = disabled ]'
+wait_until 60 '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = enabled ]'
 keys="$(tvm desktop keys --session 2 | cut -f4,6 | tr '\t\n' ': ')"
 case "$keys" in
 *"0x4C:down 0x4C:up 0x4F:down 0x4F:up 0x43:down 0x43:up 0x41:down 0x41:up 0x4C:down 0x4C:up ") ;;

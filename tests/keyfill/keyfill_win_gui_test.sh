@@ -14,10 +14,7 @@ exe="$3"
 hook="$4"
 usbkey="$5"
 shots="$6"
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+. "$(dirname "$0")/../support/kit.sh"
 # shellcheck source=../support/wine_gui.sh
 . "$(dirname "$0")/../support/wine_gui.sh"
 wine_gui_start

@@ -7,27 +7,18 @@
 # dialog. Runs on the machine of with_machine.sh.
 # usage: logsetup_dialog_test.sh TVMACHINE LOGSETUP
 set -eu
-tool="$1"
+TVMACHINE="$1"
+. "$(dirname "$0")/../support/kit.sh"
 tab="$(printf '\t')"
 product="$TV_MACHINE/programfiles/Vonel/tolvane2"
 publisher='SOFTWARE\Microsoft\Windows\CurrentVersion\WINEVT\Publishers\{7c1e90b3-5a4d-4e62-9f07-b83a6d25c1e4}'
-mkdir -p "$product"
-cp "$2" "$product/logsetup"
+product_copy "$2" logsetup
 echo stand-in >"$product/Logprov.dll"
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-tvm() { "$tool" "$@"; }
 installed() { tvm reg get "$publisher" ResourceFileName >/dev/null 2>&1; }
 button() { tvm desktop controls "$n" | grep "^1$tab" | cut -f8; }
 wait_button() {
-    for _ in $(seq 1000); do
-        [ "$(button)" = "$1" ] && return 0
-        sleep 0.01
-    done
-    fail "button is not '$1': $(button)"
+    within 60 '[ "$(button)" = "'"$1"'" ]' || fail "button is not '$1': $(button)"
 }
 # Starts the dialog (arguments passed on) and sets n to its window, pid to its process.
 open_dialog() {
@@ -102,8 +93,8 @@ press_expecting_box warning "Start/Stop Log" "Cannot set permission on Logprov.D
 [ "$(button)" = "Start logging" ] || fail "button after a failed grant: $(button)"
 [ -z "$(tvm toolruns)" ] || fail "a tool recorded a run: $(tvm toolruns)"
 close_dialog
-ln -sf "$tool" "$TV_MACHINE/system/icacls.exe"
-ln -sf "$tool" "$TV_MACHINE/system/wevtutil.exe"
+ln -sf "$TVMACHINE" "$TV_MACHINE/system/icacls.exe"
+ln -sf "$TVMACHINE" "$TV_MACHINE/system/wevtutil.exe"
 
 # Japanese from the product INI file; the close box ends the program.
 printf '[options]\nlang=JPN\n' >"$product/tolvane2.ini"
@@ -120,7 +111,7 @@ press_expecting_box warning "ログ開始/停止" "同じフォルダに Logprov
 echo stand-in >"$product/Logprov.dll"
 break_tool icacls.exe
 press_expecting_box warning "ログ開始/停止" "Logprov.DLLのアクセス権限を変更できませんでした"
-ln -sf "$tool" "$TV_MACHINE/system/icacls.exe"
+ln -sf "$TVMACHINE" "$TV_MACHINE/system/icacls.exe"
 tvm desktop close "$n"
 [ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code after the close box"
 no_temporary_file
@@ -129,13 +120,14 @@ no_temporary_file
 # box without owner, with an empty title and only OK, in the dialog as with a switch; wevtutil
 # does not run and no file is left.
 rm -f "$product/tolvane2.ini" "$TV_MACHINE/toolruns"
+limited_logsetup() {
+    trap '' XFSZ
+    ulimit -f 2
+    TV_SESSION=1 exec "$product/logsetup" "$@"
+}
 limited() { # ARGS...: logsetup in session 1; sets pid
-    (
-        trap '' XFSZ
-        ulimit -f 2
-        TV_SESSION=1 exec "$product/logsetup" "$@"
-    ) >/dev/null 2>&1 &
-    pid=$!
+    background /dev/null limited_logsetup "$@"
+    pid=$background_pid
 }
 answer_write_error() { # WHAT
     box="$(tvm desktop wait-box --session 1 --timeout 20000)" || fail "$1: no write error"
@@ -150,11 +142,11 @@ tvm desktop click "$n" 1
 answer_write_error dialog
 wait_button "Start logging"
 tvm desktop key "$n" esc
-wait "$pid" || fail "dialog with the write error: exit code $?"
+wait_ended "$pid" "the dialog with the write error" || fail "dialog with the write error: exit code $?"
 limited -i
 answer_write_error switch
 code=0
-wait "$pid" || code=$?
+wait_ended "$pid" "the switch with the write error" || code=$?
 [ "$code" = 1 ] || fail "switch with the write error: exit code $code"
 [ "$(tvm toolruns | cut -f1 | tr '\n' ' ')" = "icacls.exe icacls.exe " ] ||
     fail "tool runs with the write error: $(tvm toolruns)"

@@ -9,10 +9,8 @@ WARDEN="$2"
 LOGSETUP="$3"
 . "$(dirname "$0")/../warden/warden_test_lib.sh"
 
-product="$TV_MACHINE/programfiles/Vonel/tolvane2"
 publisher='SOFTWARE\Microsoft\Windows\CurrentVersion\WINEVT\Publishers\{7c1e90b3-5a4d-4e62-9f07-b83a6d25c1e4}'
-mkdir -p "$product"
-cp "$LOGSETUP" "$product/logsetup"
+product_copy "$LOGSETUP" logsetup
 echo stand-in >"$product/Logprov.dll"
 
 setup() { # SWITCH EXPECTED-TOOL-RUNS EXPECTED-PUBLISHER(0|1)

@@ -10,25 +10,21 @@ driver="$3"
 shots="$4"
 tab="$(printf '\t')"
 publisher='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\WINEVT\Publishers\{7c1e90b3-5a4d-4e62-9f07-b83a6d25c1e4}'
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+. "$(dirname "$0")/../support/kit.sh"
 # shellcheck source=../support/wine_gui.sh
 . "$(dirname "$0")/../support/wine_gui.sh"
 wine_gui_start
 
 # STATE is "absent" or "present"; $2 the button text.
 check() {
-    "$wine" "$exe" >/dev/null 2>&1 &
-    app=$!
+    start_app "$exe"
     hwnd="$(drive wait-window TOLVANE2LOGSETUP)" || fail "no logsetup dialog (publisher $1)"
     seen="$(drive title "$hwnd")$tab$(drive controls "$hwnd" | grep "^1$tab" | cut -f5)"
     [ "$seen" = "Start/Stop Log$tab$2" ] || fail "publisher $1: dialog shows '$seen'"
     shoot "logsetup_dialog_$1"
     drive close "$hwnd"
     drive gone "$hwnd" || fail "the dialog stayed after WM_CLOSE (publisher $1)"
-    wait "$app" || true
+    wait_ended "$app" "logsetup after WM_CLOSE (publisher $1)" || true
     app=""
 }
 

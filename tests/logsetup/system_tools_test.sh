@@ -4,17 +4,14 @@
 # machine of with_machine.sh.
 # usage: system_tools_test.sh TVMACHINE
 set -eu
-tool="$1"
+TVMACHINE="$1"
+. "$(dirname "$0")/../support/kit.sh"
 tab="$(printf '\t')"
 system="$TV_MACHINE/system"
 dir="$TV_MACHINE/fixtures"
 key='SOFTWARE\Microsoft\Windows\CurrentVersion\WINEVT\Publishers\{7c1e90b3-5a4d-4e62-9f07-b83a6d25c1e4}'
 mkdir -p "$dir"
 echo dll >"$dir/Logprov.dll"
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 run() { # EXPECTED-EXIT PROGRAM ARGS...
     expected="$1"
     shift
@@ -22,7 +19,7 @@ run() { # EXPECTED-EXIT PROGRAM ARGS...
     "$@" >/dev/null 2>&1 || code=$?
     [ "$code" = "$expected" ] || fail "$* gave $code, expected $expected"
 }
-installed() { "$tool" reg get "$key" MessageFileName >/dev/null 2>&1; }
+installed() { tvm reg get "$key" MessageFileName >/dev/null 2>&1; }
 manifest() { # FILE PROVIDER-ATTRIBUTES [TAIL]
     printf '<?xml version="1.0" encoding="UTF-8"?>\n<instrumentationManifest xmlns="http://schemas.microsoft.com/win/2004/08/events"><instrumentation><events><provider %s/></events></instrumentation>%s</instrumentationManifest>\n' "$2" "${3:-}" >"$dir/$1"
 }
@@ -51,14 +48,14 @@ run 87 "$system/wevtutil.exe" install "$dir/good.xml"
 
 # A good one installs and removes the key with the DLL's path.
 run 0 "$system/wevtutil.exe" im "$dir/good.xml"
-[ "$("$tool" reg get "$key" ResourceFileName)" = "$dir/Logprov.dll" ] || fail "ResourceFileName"
+[ "$(tvm reg get "$key" ResourceFileName)" = "$dir/Logprov.dll" ] || fail "ResourceFileName"
 run 0 "$system/wevtutil.exe" um "$dir/good.xml"
 installed && fail "not removed"
 
 # Every run is recorded with its exit code and arguments.
-[ "$("$tool" toolruns | wc -l)" = 14 ] || fail "records: $("$tool" toolruns)"
-[ "$("$tool" toolruns | head -1)" = "icacls.exe${tab}0${tab}$dir/Logprov.dll${tab}/grant${tab}*S-1-5-19:RX${tab}/Q" ] ||
-    fail "first record: $("$tool" toolruns | head -1)"
-[ "$("$tool" toolruns | tail -1)" = "wevtutil.exe${tab}0${tab}um${tab}$dir/good.xml" ] ||
-    fail "last record: $("$tool" toolruns | tail -1)"
+[ "$(tvm toolruns | wc -l)" = 14 ] || fail "records: $(tvm toolruns)"
+[ "$(tvm toolruns | head -1)" = "icacls.exe${tab}0${tab}$dir/Logprov.dll${tab}/grant${tab}*S-1-5-19:RX${tab}/Q" ] ||
+    fail "first record: $(tvm toolruns | head -1)"
+[ "$(tvm toolruns | tail -1)" = "wevtutil.exe${tab}0${tab}um${tab}$dir/good.xml" ] ||
+    fail "last record: $(tvm toolruns | tail -1)"
 echo "system tools: ok"

@@ -20,18 +20,14 @@ export TV_SIGNAL_TIMINGS="cycle=200,responder=100,openpause=50"
 hold() { # SESSION NAME
     ready="$TV_MACHINE/held.$1.$2"
     holder="$(tvm run "$1" "$HOLDER" "$2" 600000 "$ready")"
-    wait_until "[ -e '$ready' ]"
+    wait_until 60 "[ -e '$ready' ]"
 }
 release() {
     tvm kill "$holder" >/dev/null
 }
 # PROGRAM as a second instance: ended within 10 s with 0.
 ends_at_once() { # PID PROGRAM
-    for _ in $(seq 1000); do
-        running "$1" || break
-        sleep 0.01
-    done
-    ! running "$1" || fail "$2 with its mutex held did not end at once"
+    within 10 "! running $1" || fail "$2 with its mutex held did not end at once"
     [ "$(exit_code "$1")" = 0 ] || fail "$2 as a second instance: exit code $(exit_code "$1")"
 }
 window_of() { # SESSION CLASS: the window's number once it shows
@@ -53,7 +49,7 @@ hold 2 tvsignal2
 ends_at_once "$(tvm run 2 "$SIGNAL")" TvSignal2
 release
 pid="$(tvm run 2 "$SIGNAL")"
-wait_until "ls '$TV_MACHINE/notices/2' 2>/dev/null | grep -q '^$pid-'"
+wait_until 60 "ls '$TV_MACHINE/notices/2' 2>/dev/null | grep -q '^$pid-'"
 tvm kill "$pid" >/dev/null
 
 # pinrelay and logsetup's dialog end without a window.

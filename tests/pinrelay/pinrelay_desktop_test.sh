@@ -5,17 +5,11 @@
 # second instance, Enter and Esc. Runs on the machine of with_machine.sh.
 # usage: pinrelay_desktop_test.sh TVMACHINE PINRELAY CODE_CHECK
 set -eu
-tool="$1"
+TVMACHINE="$1"
 program="$2"
 code_check="$3"
+. "$(dirname "$0")/../support/kit.sh"
 tab="$(printf '\t')"
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-tvm() {
-    "$tool" "$@"
-}
 
 tvm key plug 305419896
 # The user-interface language of the machine's users: Japanese or German.
@@ -85,12 +79,7 @@ for row in "jpn:$japanese:$japanese" "JPNx:$japanese:$japanese" "ENG:$english:$e
         set_ui "$ui"
         start 1
         # The window is listed from its template on; WM_INITDIALOG sets the texts.
-        for _ in $(seq 2000); do
-            got="$(title)$tab$(text_of 1)$tab$(text_of 1008)"
-            [ "$got" = "$expected" ] && break
-            sleep 0.01
-        done
-        [ "$got" = "$expected" ] || fail "lang '$lang' with UI language $ui: $got"
+        within 60 'got="$(title)$tab$(text_of 1)$tab$(text_of 1008)"; [ "$got" = "$expected" ]' || fail "lang '$lang' with UI language $ui: $got"
         stop
     done
 done
@@ -112,13 +101,9 @@ keys_of() {
     tvm desktop keys --session 1 | awk -F'\t' -v p="$pid" '$3 == p { print $4 " " $6 }' |
         tr '\n' ' '
 }
+key_count() { tvm desktop keys --session 1 | awk -F'\t' -v p="$pid" '$3 == p' | wc -l; }
 wait_keys() {
-    for _ in $(seq 2000); do
-        [ "$(tvm desktop keys --session 1 | awk -F'\t' -v p="$pid" '$3 == p' | wc -l)" -ge "$1" ] &&
-            return 0
-        sleep 0.01
-    done
-    fail "fewer than $1 key events: $(keys_of)"
+    within 60 "[ \"\$(key_count)\" -ge $1 ]" || fail "fewer than $1 key events: $(keys_of)"
 }
 wait_keys 1
 first_key="$(date +%s%3N)"
@@ -132,10 +117,7 @@ start 1
 tvm desktop set-text "$n" 1006 0123456789
 before="$(date +%s)"
 tvm desktop key "$n" enter
-for _ in $(seq 2000); do
-    [ -n "$(code)" ] && break
-    sleep 0.01
-done
+within 60 '[ -n "$(code)" ]' || true
 after="$(date +%s)"
 first_code="$(code)"
 case "$first_code" in
@@ -189,17 +171,10 @@ check_messages() {
     tvm desktop key "$n" enter
     expect_box "$session" "$3"
     # The focus comes back once the box has returned.
-    for _ in $(seq 2000); do
-        [ "$(control 1006 | cut -f4)" = focus ] && break
-        sleep 0.01
-    done
-    [ "$(control 1006 | cut -f4)" = focus ] || fail "no focus in the PIN field after '$3'"
+    within 60 '[ "$(control 1006 | cut -f4)" = focus ]' || fail "no focus in the PIN field after '$3'"
     tvm desktop set-text "$n" 1006 42
     tvm desktop click "$n" 1
-    for _ in $(seq 2000); do
-        [ -n "$(code)" ] && break
-        sleep 0.01
-    done
+    within 60 '[ -n "$(code)" ]' || true
     good="$(code)"
     tvm setting set PinRelayHostWord0 none
     tvm desktop click "$n" 1

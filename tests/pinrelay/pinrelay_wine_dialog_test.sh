@@ -14,10 +14,7 @@ code_check="$4"
 driver="$5"
 shots="$6"
 tab="$(printf '\t')"
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+. "$(dirname "$0")/../support/kit.sh"
 # shellcheck source=../support/wine_gui.sh
 . "$(dirname "$0")/../support/wine_gui.sh"
 wine_gui_start
@@ -37,8 +34,7 @@ control_text() {
 # LANG GENERATE KEY_IN ENTER_PIN: the texts of that language.
 check() {
     printf '[options]\nlang=%s\n' "$1" >"$work/app/pinrelay.ini"
-    "$wine" "$work/app/$(basename "$program")" >/dev/null 2>&1 &
-    app=$!
+    start_app "$work/app/$(basename "$program")"
     hwnd="$(drive wait-window PinRelay)" || fail "no PinRelay dialog ($1)"
     [ "$(drive title "$hwnd")" = PinRelay ] || fail "title ($1): $(drive title "$hwnd")"
     [ "$(control_text 1)$tab$(control_text 1008)" = "$2$tab$3" ] ||
@@ -56,10 +52,7 @@ check() {
     drive set-text "$hwnd" 1006 1234
     before="$(date +%s)"
     drive click "$hwnd" 1
-    for _ in $(seq 200); do
-        [ -n "$(control_text 1003)" ] && break
-        sleep 0.05
-    done
+    within 60 '[ -n "$(control_text 1003)" ]' || true
     after="$(date +%s)"
     code="$(control_text 1003)"
     "$wine" "$work/app/$(basename "$code_check")" 1234 "$before" "$after" "$code" >/dev/null ||

@@ -1,10 +1,11 @@
 // The sessions and notices of the simulated machine that with_machine.sh sets up.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <map>
-#include <thread>
 
 #include "machine/notice_delivery.h"
+#include "tests/support/bounded_thread.h"
 #include "tv/platform/session_notices.h"
 #include "tv/platform/sessions.h"
 
@@ -97,7 +98,7 @@ TEST(MachineNotices, ConcurrentSendersLoseNothing) {
     constexpr uint32_t kSenders = 4;
     constexpr uint32_t kEach = 300;
     SessionNoticeListener service(Scope::AllSessions);
-    std::vector<std::thread> senders;
+    std::list<test::BoundedThread> senders;
     for (uint32_t s = 0; s < kSenders; ++s) {
         senders.emplace_back([s] {
             for (uint32_t i = 0; i < kEach; ++i) {
@@ -114,7 +115,7 @@ TEST(MachineNotices, ConcurrentSendersLoseNothing) {
         EXPECT_EQ(uint32_t(notice->change), next[notice->session]++);
     }
     for (auto& sender : senders) {
-        sender.join();
+        sender.Join("a sender of session notices to end");
     }
     EXPECT_EQ(total, kSenders * kEach);
     EXPECT_FALSE(service.Next(0));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
-#include "../support/bounded_thread.h"
+#include "tests/support/bounded_thread.h"
 
 namespace tv::platform {
 namespace {

@@ -4,44 +4,30 @@
 # session 1, a program of session 2 found in the process list and ended with exit code 0.
 # usage: tvmachine_integration_test.sh TVMACHINE NOTICE_LISTENER SLEEPER
 set -eu
-tool="$1"
+TVMACHINE="$1"
 listener="$2"
 sleeper="$3"
-m1="$(mktemp -d /tmp/tvm.XXXX)"
-m2="$(mktemp -d /tmp/tvm.XXXX)"
-stray="$(mktemp -d /tmp/tvm.XXXX)"
+. "$(dirname "$0")/../support/kit.sh"
+machine_new
+m1="$TV_MACHINE"
+octet1="$octet"
+machine_new
+m2="$TV_MACHINE"
+stray="$(mktemp -d /tmp/tvm.XXXXXX)"
+at_exit 'rm -rf "$stray"'
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 on() {
     machine="$1"
     shift
-    TV_MACHINE="$machine" "$tool" "$@"
+    TV_MACHINE="$machine" tvm "$@"
 }
-cleanup() {
-    for m in "$m1" "$m2"; do
-        for pid in $(on "$m" ps 2>/dev/null | cut -f1); do
-            on "$m" kill "$pid" >/dev/null 2>&1 || true
-        done
-    done
-    rm -rf "$m1" "$m2" "$stray"
-}
-trap cleanup EXIT
-# Polls up to 5 s for a line in a file.
+# Polls up to 60 s for a line in a file.
 wait_for_line() {
-    for _ in $(seq 500); do
-        grep -qx "$2" "$1" 2>/dev/null && return 0
-        sleep 0.01
-    done
-    fail "no line '$2' in $1: $(cat "$1" 2>/dev/null)"
+    within 60 grep -qx "$2" "$1" 2>/dev/null || fail "no line '$2' in $1: $(cat "$1" 2>/dev/null)"
 }
 tab="$(printf '\t')"
 data='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI\SessionData'
 
-on "$m1" create --loopback 11
-on "$m2" create --loopback 12
 on "$m1" create 2>/dev/null && fail "a machine was created twice"
 
 # A folder that create never made is no machine: every verb refuses it and writes nothing.
@@ -55,13 +41,10 @@ for verb in "session add 1 --console" "user add carol" "reg set Software\\X V 1"
 done
 [ -z "$(ls -A "$stray")" ] || fail "verbs wrote into a folder that holds no machine: $(ls -A "$stray")"
 for m in "$m1" "$m2"; do
-    on "$m" user add alice --domain VONEL --admin
-    on "$m" user add bob --domain VONEL
-    on "$m" session add 1 --console --user alice
-    on "$m" session add 2 --rdp --user bob --winstation 'RDP-Tcp#3'
+    TV_MACHINE="$m" alice_and_bob
 done
 on "$m1" help | grep -q '^  taskkill' || fail "help lacks taskkill"
-[ "$(cat "$m1/machine/loopback")" = 11 ] || fail "loopback of machine 1"
+[ "$(cat "$m1/machine/loopback")" = "$octet1" ] || fail "loopback of machine 1"
 [ "$(on "$m1" session list | sed -n 3p)" = "2${tab}active${tab}RDP-Tcp#3${tab}2${tab}bob${tab}unlocked" ] ||
     fail "session list: $(on "$m1" session list)"
 

@@ -4,34 +4,29 @@
 # bound, the administrator query, the echo, records it refuses, a taken port, and folder-watcher
 # mode.
 set -eu
-tm() { "$TVMACHINE" "$@"; }
-fail() {
-    echo "FAIL: $*"
+. "$(dirname "$0")/../support/kit.sh"
+on_fail() {
     echo "--- service log"
     cat "$TV_MACHINE/logs/${service:-}" 2>/dev/null || true
-    exit 1
 }
 logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
 class='{6D2A9E41-7C3B-4F05-A8D6-1E9B0C47F2A3}'
-sid_of() { tm user list | awk -F'\t' -v n="$1" '$1 == n { print $3 }'; }
+sid_of() { tvm user list | awk -F'\t' -v n="$1" '$1 == n { print $3 }'; }
 alice="$(sid_of alice)"
 bob="$(sid_of bob)"
 carol="$(sid_of carol)"
-value() { tm reg get "$logonui\\SessionData\\$1" "$2" 2>/dev/null || true; }
-stamp() { tm reg set "$logonui\\SessionData\\$1" LogonTime "$(($(date +%s) - $2))" --qword; }
+value() { tvm reg get "$logonui\\SessionData\\$1" "$2" 2>/dev/null || true; }
+stamp() { tvm reg set "$logonui\\SessionData\\$1" LogonTime "$(($(date +%s) - $2))" --qword; }
 # The user of session N logs on again: the service's session-change handler stamps LogonTime.
 logon() {
     local before
     before="$(date +%s)"
-    tm reg del "$logonui\\SessionData\\$1" LogonTime 2>/dev/null || true
-    tm session logon "$1" >/dev/null
-    for _ in $(seq 400); do
-        [ "$(value "$1" LogonTime)" -ge "$before" ] 2>/dev/null && return 0
-        sleep 0.05
-    done
-    fail "the logon in session $1 did not stamp LogonTime"
+    tvm reg del "$logonui\\SessionData\\$1" LogonTime 2>/dev/null || true
+    tvm session logon "$1" >/dev/null
+    wait_until 60 "[ \"\$(value $1 LogonTime)\" -ge $before ] 2>/dev/null" \
+        "the logon in session $1 did not stamp LogonTime"
 }
-clear_token() { tm reg del "$logonui\\SessionData\\$1" TvTokenId 2>/dev/null || true; }
+clear_token() { tvm reg del "$logonui\\SessionData\\$1" TvTokenId 2>/dev/null || true; }
 # The stub's answer; $1 "system" or the session to run it in as that session's user.
 stub() {
     local as="$1"
@@ -40,11 +35,11 @@ stub() {
     out="$(mktemp "$TV_MACHINE/stub.XXXX")"
     local pid
     if [ "$as" = system ]; then
-        pid="$(tm run --system --log "$out" 0 "$LOGONSTUB" "$@")"
+        pid="$(tvm run --system --log "$out" 0 "$LOGONSTUB" "$@")"
     else
-        pid="$(tm run --log "$out" "$as" "$LOGONSTUB" "$@")"
+        pid="$(tvm run --log "$out" "$as" "$LOGONSTUB" "$@")"
     fi
-    tm wait --timeout 60000 "$pid" >/dev/null
+    tvm wait --timeout 60000 "$pid" >/dev/null
     cat "$out"
 }
 expect_answer() {
@@ -57,15 +52,15 @@ expect_answer() {
 control() {
     local out pid
     out="$(mktemp "$TV_MACHINE/control.XXXX")"
-    pid="$(tm run --system --log "$out" 0 "$PRODUCT_FOLDER/tolvane2_service" "$@")"
-    tm wait --timeout 60000 "$pid" >/dev/null
+    pid="$(tvm run --system --log "$out" 0 "$PRODUCT_FOLDER/tolvane2_service" "$@")"
+    tvm wait --timeout 60000 "$pid" >/dev/null
     cat "$out"
 }
-service_pid() { tm service status 'Tolvane2 Service' | head -1 | cut -f5; }
+service_pid() { tvm service status 'Tolvane2 Service' | head -1 | cut -f5; }
 # Installs the service (first call) or starts it; waits until the UDP server answers unless
 # given "no-udp".
 start_service() {
-    if tm service status 'Tolvane2 Service' >/dev/null 2>&1; then
+    if tvm service status 'Tolvane2 Service' >/dev/null 2>&1; then
         [ "$(control -start)" = "Tolvane2 service is run" ] || fail "the service did not start"
     else
         [ "$(control -install)" = "Tolvane2 service is installed
@@ -73,39 +68,20 @@ Tolvane2 service is run" ] || fail "the service did not install"
     fi
     service="$(service_pid)"
     [ -n "${1:-}" ] && return 0
-    local deadline=$((SECONDS + 60))
-    until [ "$(stub system raw 6869)" = "answer	2 bytes	6869" ]; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "the service did not answer the echo within 60 s"
-        sleep 0.05
-    done
+    wait_until 60 '[ "$(stub system raw 6869)" = "answer	2 bytes	6869" ]' \
+        "the service did not answer the echo within 60 s"
 }
-# Waits up to 20 s until the service log has N lines matching the pattern.
+log_lines() { [ "$(grep -c -- "$1" "$TV_MACHINE/logs/$service" 2>/dev/null || true)" -ge "$2" ]; }
+# Waits up to 60 s until the service log has N lines matching the pattern.
 wait_log() {
-    for _ in $(seq 400); do
-        [ "$(grep -c -- "$1" "$TV_MACHINE/logs/$service" 2>/dev/null || true)" -ge "$2" ] && return 0
-        sleep 0.05
-    done
-    fail "no $2 lines '$1' in the service log"
+    within 60 log_lines "$1" "$2" || fail "no $2 lines '$1' in the service log"
 }
-# The exit code of a program; retried (up to 60 s, for a loaded machine) while its end is
-# being recorded.
-exit_code() {
-    local line deadline=$((SECONDS + 60))
-    until line="$(tm wait --timeout 60000 "$1" 2>/dev/null)"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "process $1 did not end within 60 s"
-        sleep 0.05
-    done
-    echo "$line" | cut -f2
-}
-program_in() { tm ps | awk -F'\t' -v s="$2" -v i="$1" '$2 == s && $3 == i { print $1 }'; }
-# The process of IMAGE in SESSION other than OLD, waited for up to 20 s; nothing when none came.
+program_in() { tvm ps | awk -F'\t' -v s="$2" -v i="$1" '$2 == s && $3 == i { print $1 }'; }
+# The process of IMAGE in SESSION other than OLD, waited for up to 60 s; nothing when none came.
 new_program_in() {
-    for _ in $(seq 400); do
-        local pid
-        pid="$(program_in "$1" "$2")"
-        [ -n "$pid" ] && [ "$pid" != "$3" ] && { echo "$pid"; return 0; }
-        sleep 0.05
-    done
+    if within 60 "new=\"\$(program_in $1 $2)\"; [ -n \"\$new\" ] && [ \"\$new\" != '$3' ]"; then
+        echo "$new"
+    fi
 }
 
 start_service
@@ -114,9 +90,9 @@ echo "== a console session is bound and its TvWarden2 restarted, not another ses
 # The image name is compared ignoring case.
 mkdir "$TV_MACHINE/upper"
 cp "$PRODUCT_FOLDER/TvWarden2" "$TV_MACHINE/upper/TVWARDEN2.EXE"
-other_warden="$(tm run 2 "$PRODUCT_FOLDER/TvWarden2")"
-old_warden="$(tm run 1 "$TV_MACHINE/upper/TVWARDEN2.EXE")"
-tm reg set "$logonui\\UserTile" "$alice" "$class"
+other_warden="$(tvm run 2 "$PRODUCT_FOLDER/TvWarden2")"
+old_warden="$(tvm run 1 "$TV_MACHINE/upper/TVWARDEN2.EXE")"
+tvm reg set "$logonui\\UserTile" "$alice" "$class"
 logon 1
 expect_answer "answer	pong" record 12345w 3 "$alice" VONEL
 wait_log "session 1 bound" 1
@@ -127,12 +103,12 @@ wait_log "session 1 bound" 1
 new_warden="$(new_program_in TvWarden2.exe 1 "$old_warden")"
 [ -n "$new_warden" ] || fail "no new TvWarden2 in session 1"
 [ "$(program_in TvWarden2.exe 2)" = "$other_warden" ] || fail "session 2's TvWarden2 was ended"
-tm kill "$other_warden" >/dev/null
+tvm kill "$other_warden" >/dev/null
 exit_code "$other_warden" >/dev/null
 
 echo "== a remote-desktop session gets TvSignal2 restarted and no TvWarden2"
-old_signal="$(tm run 2 "$PRODUCT_FOLDER/TvSignal2")"
-tm reg set "$logonui\\UserTileRemote" "$bob" "$class"
+old_signal="$(tvm run 2 "$PRODUCT_FOLDER/TvSignal2")"
+tvm reg set "$logonui\\UserTileRemote" "$bob" "$class"
 logon 2
 expect_answer "answer	pong" record 777 -1 "$bob" VONEL
 wait_log "session 2 bound" 1
@@ -167,12 +143,12 @@ echo "== stale LogonTime, another provider's tile, a disconnected session, an em
 clear_token 1
 stamp 1 30
 expect_answer "answer	pong" record 1 1 "$alice" VONEL
-tm reg set "$logonui\\UserTile" "$bob" '{60B78E88-EAD8-445C-9CFD-0B87F74EA6CD}'
-tm reg del "$logonui\\UserTileRemote" "$bob"
+tvm reg set "$logonui\\UserTile" "$bob" '{60B78E88-EAD8-445C-9CFD-0B87F74EA6CD}'
+tvm reg del "$logonui\\UserTileRemote" "$bob"
 clear_token 2
 logon 2
 expect_answer "answer	pong" record 2 2 "$bob" VONEL
-tm reg set "$logonui\\UserTile" "$carol" "$class"
+tvm reg set "$logonui\\UserTile" "$carol" "$class"
 stamp 3 0
 expect_answer "answer	pong" record 3 3 "$carol" VONEL
 expect_answer "answer	pong" record 4 4 "" VONEL
@@ -184,20 +160,16 @@ done
 echo "== before Windows 8 a binding takes the user's tiles under UserTile7 and UserTileRemote7"
 echo 6.1 >"$TV_MACHINE/machine/windows_version"
 clear_token 1
-tm reg set "$logonui\\UserTile7" "$alice" "$class"
-tm reg set "$logonui\\UserTileRemote7" "$alice" "$class"
+tvm reg set "$logonui\\UserTile7" "$alice" "$class"
+tvm reg set "$logonui\\UserTileRemote7" "$alice" "$class"
 logon 1
 expect_answer "answer	pong" record 61 6 "$alice" VONEL
 wait_log "session 1 bound" 4
 [ "$(value 1 TvTokenId)" = 61 ] || fail "session 1 was not bound on its UserTile7 value"
 # The job removes the old tiles after it has started the programs.
+tile_gone() { [ -z "$(tvm reg get "$logonui\\$1" "$alice" 2>/dev/null || true)" ]; }
 for tiles in UserTile7 UserTileRemote7; do
-    for _ in $(seq 400); do
-        [ -z "$(tm reg get "$logonui\\$tiles" "$alice" 2>/dev/null || true)" ] && break
-        sleep 0.05
-    done
-    [ -z "$(tm reg get "$logonui\\$tiles" "$alice" 2>/dev/null || true)" ] ||
-        fail "alice's $tiles value was kept"
+    within 60 tile_gone "$tiles" || fail "alice's $tiles value was kept"
 done
 clear_token 1
 logon 1
@@ -225,7 +197,7 @@ expect_answer "no answer" raw 70696e67ffffffff
 tile_before="$(grep -c "bound" "$TV_MACHINE/logs/$service")"
 clear_token 1
 logon 1
-tm reg set "$logonui\\UserTile" "$alice" "$class"
+tvm reg set "$logonui\\UserTile" "$alice" "$class"
 [ "$(stub 1 record 9 9 "$alice" VONEL)" = "no answer" ] || fail "a record from a user was answered"
 sleep 0.5
 [ -z "$(value 1 TvTokenId)" ] || fail "a record from a user bound session 1"
@@ -240,34 +212,27 @@ expect_answer "answer	pong" record 5 5 "" VONEL
 [ "$(exit_code "$service")" = 0 ] || fail "the service did not end cleanly"
 
 echo "== a taken intake port: the service runs on, and the event log says why"
-holder="$(tm run --system --log "$TV_MACHINE/holder.log" 0 /usr/bin/python3 -c "
+holder="$(tvm run --system --log "$TV_MACHINE/holder.log" 0 /usr/bin/python3 -c "
 import socket, time
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 s.bind(('$TV_LOOPBACK', 57987))
 print('bound', flush=True)
 time.sleep(120)")"
-for _ in $(seq 400); do
-    grep -q bound "$TV_MACHINE/holder.log" 2>/dev/null && break
-    sleep 0.05
-done
+wait_until 60 "grep -q bound '$TV_MACHINE/holder.log' 2>/dev/null" "the port's holder did not bind it"
 start_service no-udp
-for _ in $(seq 400); do
-    tm eventlog | grep -q "TvWarden	error	0	TvWarden | bind failed : 62" && break
-    sleep 0.05
-done
-tm eventlog | grep -q "TvWarden	error	0	TvWarden | bind failed : 62" || fail "no event of the taken port"
-[ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = RUNNING ] || fail "not running"
+wait_until 60 'tvm eventlog | grep -q "TvWarden	error	0	TvWarden | bind failed : 62"' "no event of the taken port"
+[ "$(tvm service status 'Tolvane2 Service' | head -1 | cut -f2)" = RUNNING ] || fail "not running"
 [ -z "$(grep -v '^svc$' "$TV_MACHINE/logs/$service")" ] || fail "the console was not silent"
 [ "$(control -stop)" = "Tolvane2 service is stopped" ] || fail "the service did not stop"
-tm kill "$holder" >/dev/null
+tvm kill "$holder" >/dev/null
 
 echo "== safe mode with networking runs the UDP server"
-tm cleanboot 2
+tvm cleanboot 2
 start_service
 [ "$(control -stop)" = "Tolvane2 service is stopped" ] || fail "the service did not stop"
 
 echo "== folder-watcher mode (safe mode)"
-tm cleanboot 1
+tvm cleanboot 1
 printf 'hello' >"$PRODUCT_FOLDER/notification.txt"
 start_service no-udp
 wait_log "^hello$" 1

@@ -4,13 +4,11 @@
 # registers, the image path's limit, a start request that fails, user-defined controls, and a
 # stop that comes while the tick waits for a program's answer.
 set -eu
-tm() { "$TVMACHINE" "$@"; }
+. "$(dirname "$0")/../support/kit.sh"
 name='Tolvane2 Service'
-fail() {
-    echo "FAIL: $*"
-    tm ps
-    tm service reports "$name" || true
-    exit 1
+on_fail() {
+    tvm ps
+    tvm service reports "$name" || true
 }
 # Runs tolvane2_service (PRODUCT_FOLDER's, or the program given with -p) and prints its output.
 control() {
@@ -21,8 +19,8 @@ control() {
     fi
     local out pid
     out="$(mktemp "$TV_MACHINE/control.XXXX")"
-    pid="$(tm run --system --log "$out" 0 "$program" "$@")"
-    tm wait "$pid" >/dev/null
+    pid="$(tvm run --system --log "$out" 0 "$program" "$@")"
+    tvm wait --timeout 60000 "$pid" >/dev/null
     cat "$out"
 }
 expect() {
@@ -34,11 +32,11 @@ expect() {
 }
 installed="Tolvane2 service is installed
 Tolvane2 service is run"
-state() { tm service status "$name" | head -1 | cut -f2; }
+state() { tvm service status "$name" | head -1 | cut -f2; }
 
 echo "== the registration as -install leaves it"
 expect "$installed" -install
-registration="$(tm service status "$name" | tail -n +2)"
+registration="$(tvm service status "$name" | tail -n +2)"
 [ "$registration" = "image	\"$PRODUCT_FOLDER/tolvane2_service\" -svc
 display	Tolvane2 Service
 type	16
@@ -66,12 +64,12 @@ tail=/tolvane2_service
 fits="$(deep_copy 252)"
 [ ${#fits} = 252 ] || fail "the long path has ${#fits} characters"
 expect "$installed" -p "$fits" -install
-image="$(tm service status "$name" | sed -n 's/^image\t//p')"
+image="$(tvm service status "$name" | sed -n 's/^image\t//p')"
 [ "$image" = "\"$fits\" -svc" ] || fail "the long image path was kept as '$image'"
 expect "Tolvane2 service is removed" -remove
 too_long="$(deep_copy 253)"
 expect "Tolvane2 service failed to install " -p "$too_long" -install
-[ -z "$(tm service list)" ] || fail "an image path of 260 characters was registered"
+[ -z "$(tvm service list)" ] || fail "an image path of 260 characters was registered"
 
 echo "== a start request that fails prints its error code and only the service's lines"
 mkdir "$TV_MACHINE/gone"
@@ -91,20 +89,20 @@ expect "Tolvane2 service is removed" -remove
 echo "== user-defined controls reach the handler, which does not implement them"
 expect "$installed" -install
 for control in 128 200 255; do
-    got="$(tm service control "$name" $control 2>&1)" && fail "control $control succeeded"
+    got="$(tvm service control "$name" $control 2>&1)" && fail "control $control succeeded"
     [ "$got" = "tvmachine: control failed: error 120" ] || fail "control $control: $got"
 done
 # A control the service does not accept stays refused by the manager.
-got="$(tm service control "$name" 2 2>&1)" && fail "the pause control succeeded"
+got="$(tvm service control "$name" 2 2>&1)" && fail "the pause control succeeded"
 [ "$got" = "tvmachine: control failed: error 1052" ] || fail "the pause control: $got"
 [ "$(state)" = RUNNING ] || fail "the controls changed the state to $(state)"
 expect "Tolvane2 service is stopped" -stop
 
 echo "== a stop while the watchdog's tick waits for TvWarden2's answer restarts nothing"
 logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
-tm reg set "$logonui\\SessionData\\1" TvTokenId 101
-tm reg set "$logonui\\SessionData\\1" TvTokenSlotNo 1
-tm reg set "$logonui\\SessionData\\1" LogonTime "$(($(date +%s) - 60))" --qword
+tvm reg set "$logonui\\SessionData\\1" TvTokenId 101
+tvm reg set "$logonui\\SessionData\\1" TvTokenSlotNo 1
+tvm reg set "$logonui\\SessionData\\1" LogonTime "$(($(date +%s) - 60))" --qword
 # TvWarden2 notes each start and each probe, and answers a probe only after 6 seconds.
 starts="$TV_MACHINE/warden.starts"
 probes="$TV_MACHINE/warden.probes"
@@ -125,25 +123,17 @@ echo started >>"$starts"
 exec /usr/bin/python3 "$TV_MACHINE/slow_responder.py"
 SH
 wait_line() {
-    for _ in $(seq 400); do
-        grep -q "^$1\$" "$probes" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    fail "TvWarden2 wrote no '$1' line"
+    wait_until 60 "grep -q '^$1\$' '$probes' 2>/dev/null" "TvWarden2 wrote no '$1' line"
 }
-warden="$(tm run 1 "$PRODUCT_FOLDER/TvWarden2")"
+warden="$(tvm run 1 "$PRODUCT_FOLDER/TvWarden2")"
 wait_line ready
 expect "Tolvane2 service is run" -start
-service="$(tm service status "$name" | head -1 | cut -f5)"
+service="$(tvm service status "$name" | head -1 | cut -f5)"
 wait_line probe
 expect "Tolvane2 service is stopped" -stop
 [ "$(wc -l <"$starts")" = 1 ] || fail "TvWarden2 was started $(wc -l <"$starts") times"
 [ "$(state)" = STOPPED ] || fail "the service ended in $(state)"
-[ "$(tm wait "$service" | cut -f2)" = 0 ] || fail "the service did not end with 0"
+[ "$(exit_code "$service")" = 0 ] || fail "the service did not end with 0"
 # The stop ends the machine's first TvWarden2: the one that answered.
-for _ in $(seq 400); do
-    [ -z "$(tm ps | awk -F'\t' -v p="$warden" '$1 == p')" ] && break
-    sleep 0.05
-done
-[ -z "$(tm ps | awk -F'\t' -v p="$warden" '$1 == p')" ] || fail "the stop left TvWarden2 running"
+within 60 "! running $warden" || fail "the stop left TvWarden2 running"
 echo PASS

@@ -4,50 +4,40 @@
 # watchdog that ticks every second): which sessions the watchdog probes, restarts of silent programs, what
 # each session-change notice does, the stop, and safe mode.
 set -eu
-tm() { "$TVMACHINE" "$@"; }
-fail() {
-    echo "FAIL: $*"
-    tm ps
-    tm service reports 'Tolvane2 Service' || true
+. "$(dirname "$0")/../support/kit.sh"
+on_fail() {
+    tvm ps
+    tvm service reports 'Tolvane2 Service' || true
     echo "--- service log"
     cat "$TV_MACHINE/logs/$(service_pid)" 2>/dev/null || true
-    exit 1
 }
 logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
 key() { echo "$logonui\\SessionData\\$1"; }
-value() { tm reg get "$(key "$1")" "$2" 2>/dev/null || true; }
+value() { tvm reg get "$(key "$1")" "$2" 2>/dev/null || true; }
 # Token values and a LogonTime OFFSET seconds from now (negative: in the past).
 bind() {
-    tm reg set "$(key "$1")" TvTokenId "10$1"
-    tm reg set "$(key "$1")" TvTokenSlotNo 1
-    tm reg set "$(key "$1")" LogonTime "$(($(date +%s) + $2))" --qword
+    tvm reg set "$(key "$1")" TvTokenId "10$1"
+    tvm reg set "$(key "$1")" TvTokenSlotNo 1
+    tvm reg set "$(key "$1")" LogonTime "$(($(date +%s) + $2))" --qword
 }
 control() {
     local out pid
     out="$(mktemp "$TV_MACHINE/control.XXXX")"
-    pid="$(tm run --system --log "$out" 0 "$PRODUCT_FOLDER/tolvane2_service" "$@")"
-    tm wait --timeout 60000 "$pid" >/dev/null
+    pid="$(tvm run --system --log "$out" 0 "$PRODUCT_FOLDER/tolvane2_service" "$@")"
+    tvm wait --timeout 60000 "$pid" >/dev/null
     cat "$out"
 }
-service_pid() { tm service status 'Tolvane2 Service' 2>/dev/null | head -1 | cut -f5; }
-programs_in() { tm ps | awk -F'\t' -v s="$2" -v i="$1" '$2 == s && $3 == i { print $1 }'; }
-# Waits up to 30 s for a program of IMAGE in SESSION other than OLD; prints its pid.
+service_pid() { tvm service status 'Tolvane2 Service' 2>/dev/null | head -1 | cut -f5; }
+programs_in() { tvm ps | awk -F'\t' -v s="$2" -v i="$1" '$2 == s && $3 == i { print $1 }'; }
+# Waits up to 60 s for a program of IMAGE in SESSION other than OLD; prints its pid.
 wait_program() {
-    for _ in $(seq 600); do
-        local pid
-        pid="$(programs_in "$1" "$2" | head -1)"
-        [ -n "$pid" ] && [ "$pid" != "${3:-}" ] && { echo "$pid"; return 0; }
-        sleep 0.05
-    done
-    fail "no $1 in session $2"
+    wait_until 60 "new=\"\$(programs_in $1 $2 | head -1)\"; [ -n \"\$new\" ] && [ \"\$new\" != '${3:-}' ]" \
+        "no $1 in session $2"
+    echo "$new"
 }
-# Waits up to 30 s until the value is gone.
+# Waits up to 60 s until the value is gone.
 wait_gone() {
-    for _ in $(seq 600); do
-        [ -z "$(value "$1" "$2")" ] && return 0
-        sleep 0.05
-    done
-    fail "$2 of session $1 is still there"
+    wait_until 60 "[ -z \"\$(value $1 $2)\" ]" "$2 of session $1 is still there"
 }
 # Lets the watchdog tick a few times (each tick 1 s apart).
 ticks() { sleep "$1"; }
@@ -71,12 +61,12 @@ PY
 
 cp "$RESPONDER" "$PRODUCT_FOLDER/TvWarden2"
 cp "$SIGNAL" "$PRODUCT_FOLDER/TvSignal2"
-tm user add dave --domain VONEL
-tm user add erin --domain VONEL
-tm user add frank --domain VONEL
-tm session add 5 --console --user dave
-tm session add 6 --console --user erin
-tm session add 7 --console --user frank
+tvm user add dave --domain VONEL
+tvm user add erin --domain VONEL
+tvm user add frank --domain VONEL
+tvm session add 5 --console --user dave
+tvm session add 6 --console --user erin
+tvm session add 7 --console --user frank
 
 echo "== the command line before the service is installed"
 usage="Command Line Parameters
@@ -92,14 +82,14 @@ done
 [ "$(control -remove)" = "Tolvane2 service was not removed" ] || fail "remove before install"
 # A user who is no administrator may not install.
 user_log="$TV_MACHINE/user.log"
-installer="$(tm run --log "$user_log" 5 "$PRODUCT_FOLDER/tolvane2_service" -install)"
-tm wait --timeout 60000 "$installer" >/dev/null
+installer="$(tvm run --log "$user_log" 5 "$PRODUCT_FOLDER/tolvane2_service" -install)"
+tvm wait --timeout 60000 "$installer" >/dev/null
 [ "$(cat "$user_log")" = "Tolvane2 service failed to install " ] || fail "dave installed"
-[ -z "$(tm service list)" ] || fail "a service was registered for dave"
+[ -z "$(tvm service list)" ] || fail "a service was registered for dave"
 # From a console the dispatcher cannot connect: the line, and the program ends with 0.
 svc_log="$TV_MACHINE/svc.log"
-svc="$(tm run --system --log "$svc_log" 0 "$PRODUCT_FOLDER/tolvane2_service" /SVC)"
-[ "$(tm wait --timeout 60000 "$svc" | cut -f2)" = 0 ] || fail "-svc from a console did not end with 0"
+svc="$(tvm run --system --log "$svc_log" 0 "$PRODUCT_FOLDER/tolvane2_service" /SVC)"
+[ "$(tvm wait --timeout 60000 "$svc" | cut -f2)" = 0 ] || fail "-svc from a console did not end with 0"
 [ "$(cat "$svc_log")" = svc ] || fail "-svc from a console printed: $(cat "$svc_log")"
 
 echo "== install: the service runs and the watchdog finds the silent sessions"
@@ -107,7 +97,7 @@ bind 1 -11   # stamped 11 s ago: probed
 bind 2 -60   # remote desktop: TvSignal2 first, then TvWarden2
 bind 3 -60   # disconnected: passed over
 bind 5 -60
-tm reg del "$(key 5)" TvTokenSlotNo  # no TvTokenSlotNo: passed over
+tvm reg del "$(key 5)" TvTokenSlotNo  # no TvTokenSlotNo: passed over
 bind 6 10    # stamped 10 s ahead: left alone
 lines="$(control -install)"
 [ "$lines" = "Tolvane2 service is installed
@@ -127,7 +117,7 @@ signal2="$(programs_in TvSignal2.exe 2)"
 warden2="$(programs_in TvWarden2.exe 2)"
 ticks 4
 for session in 3 5 6; do
-    [ -z "$(tm ps | awk -F'\t' -v s=$session '$2 == s')" ] || fail "session $session was probed"
+    [ -z "$(tvm ps | awk -F'\t' -v s=$session '$2 == s')" ] || fail "session $session was probed"
 done
 [ "$(programs_in TvWarden2.exe 1)" = "$warden1" ] || fail "an answering TvWarden2 was restarted"
 [ "$(programs_in TvSignal2.exe 2)" = "$signal2" ] || fail "an answering TvSignal2 was restarted"
@@ -135,33 +125,26 @@ done
 [ -z "$(programs_in TvSignal2.exe 1)" ] || fail "a TvSignal2 was started in console session 1"
 
 echo "== a killed TvWarden2 and a killed TvSignal2 are restarted"
-tm kill "$warden1" >/dev/null
+tvm kill "$warden1" >/dev/null
 warden1="$(wait_program TvWarden2.exe 1 "$warden1")"
-tm kill "$signal2" >/dev/null
+tvm kill "$signal2" >/dev/null
 signal2="$(wait_program TvSignal2.exe 2 "$signal2")"
 
 echo "== a lock ends TvWarden2 and clears the values; an unlock stamps"
-tm session lock 1 >/dev/null
+tvm session lock 1 >/dev/null
 wait_gone 1 LogonTime
 [ -z "$(value 1 TvTokenId)$(value 1 TvTokenSlotNo)" ] || fail "the lock left token values"
-for _ in $(seq 600); do
-    [ -z "$(programs_in TvWarden2.exe 1)" ] && break
-    sleep 0.05
-done
-[ -z "$(programs_in TvWarden2.exe 1)" ] || fail "the lock left TvWarden2 running"
+within 60 '[ -z "$(programs_in TvWarden2.exe 1)" ]' || fail "the lock left TvWarden2 running"
 before="$(date +%s)"
-tm session unlock 1 >/dev/null
-for _ in $(seq 600); do
-    [ -n "$(value 1 LogonTime)" ] && break
-    sleep 0.05
-done
+tvm session unlock 1 >/dev/null
+within 60 '[ -n "$(value 1 LogonTime)" ]' || true
 [ "$(value 1 LogonTime)" -ge "$before" ] || fail "the unlock did not stamp LogonTime"
 [ -z "$(value 1 TvTokenId)" ] || fail "the unlock wrote token values"
 # The values go in order and stop at the first that is missing.
-tm reg set "$(key 6)" TvTokenId 106
-tm reg del "$(key 6)" TvTokenId
-tm session lock 6 >/dev/null
-tm session lock 5 >/dev/null
+tvm reg set "$(key 6)" TvTokenId 106
+tvm reg del "$(key 6)" TvTokenId
+tvm session lock 6 >/dev/null
+tvm session lock 5 >/dev/null
 wait_gone 5 TvTokenId
 ticks 1
 [ -n "$(value 5 LogonTime)" ] || fail "session 5 lost LogonTime without TvTokenSlotNo"
@@ -173,22 +156,18 @@ echo "== every notice through the service: connect, logon and unlock stamp; the 
 # TvTokenId. Its TvSignal2 stands in for one left in a console session.
 mkdir "$TV_MACHINE/console"
 cp "$RESPONDER" "$TV_MACHINE/console/TvSignal2"
-console_signal="$(tm run 7 "$TV_MACHINE/console/TvSignal2")"
+console_signal="$(tvm run 7 "$TV_MACHINE/console/TvSignal2")"
 warden7=""
 for notice in connect:stamp disconnect:clear remote-connect:stamp remote-disconnect:clear \
     logon:stamp lock:clear unlock:stamp logoff:clear; do
     event="${notice%:*}"
-    [ -n "$warden7" ] || warden7="$(tm run 7 "$PRODUCT_FOLDER/TvWarden2")"
-    tm reg set "$(key 7)" TvTokenId 107
-    tm reg set "$(key 7)" LogonTime 1000 --qword
+    [ -n "$warden7" ] || warden7="$(tvm run 7 "$PRODUCT_FOLDER/TvWarden2")"
+    tvm reg set "$(key 7)" TvTokenId 107
+    tvm reg set "$(key 7)" LogonTime 1000 --qword
     before="$(date +%s)"
-    tm session "$event" 7 >/dev/null
+    tvm session "$event" 7 >/dev/null
     if [ "${notice#*:}" = stamp ]; then
-        for _ in $(seq 600); do
-            [ "$(value 7 LogonTime)" -ge "$before" ] && break
-            sleep 0.05
-        done
-        [ "$(value 7 LogonTime)" -ge "$before" ] || fail "$event did not stamp LogonTime"
+        within 60 "[ \"\$(value 7 LogonTime)\" -ge $before ]" || fail "$event did not stamp LogonTime"
         [ "$(value 7 TvTokenId)" = 107 ] || fail "$event removed TvTokenId"
         [ "$(programs_in TvWarden2.exe 7)" = "$warden7" ] || fail "$event ended TvWarden2"
     else
@@ -202,23 +181,19 @@ done
     fail "a notice ended TvSignal2 in a console session"
 
 echo "== a disconnect of the remote-desktop session ends TvSignal2 too"
-tm session remote-disconnect 2 >/dev/null
+tvm session remote-disconnect 2 >/dev/null
 wait_gone 2 TvTokenId
-for _ in $(seq 600); do
-    [ -z "$(programs_in TvSignal2.exe 2)$(programs_in TvWarden2.exe 2)" ] && break
-    sleep 0.05
-done
-[ -z "$(programs_in TvSignal2.exe 2)$(programs_in TvWarden2.exe 2)" ] ||
+within 60 '[ -z "$(programs_in TvSignal2.exe 2)$(programs_in TvWarden2.exe 2)" ]' ||
     fail "the disconnect left programs in session 2"
 
 echo "== the stop ends the machine's first TvWarden2 and TvSignal2, then the service is removed"
 bind 1 -60
 wait_program TvWarden2.exe 1 >/dev/null
-tm run 6 "$PRODUCT_FOLDER/TvWarden2" >/dev/null
-tm run 6 "$TV_MACHINE/console/TvSignal2" >/dev/null
+tvm run 6 "$PRODUCT_FOLDER/TvWarden2" >/dev/null
+tvm run 6 "$TV_MACHINE/console/TvSignal2" >/dev/null
 wait_program TvWarden2.exe 6 >/dev/null
 wait_program TvSignal2.exe 6 >/dev/null
-listed() { tm ps | awk -F'\t' -v i="$1" '$3 == i { print $1 }'; }
+listed() { tvm ps | awk -F'\t' -v i="$1" '$3 == i { print $1 }'; }
 wardens="$(listed TvWarden2.exe)"
 signals="$(listed TvSignal2.exe)"
 service="$(service_pid)"
@@ -227,19 +202,19 @@ service="$(service_pid)"
     fail "the stop did not end only the first of the TvWarden2 $wardens"
 [ "$(listed TvSignal2.exe)" = "$(echo "$signals" | tail -n +2)" ] ||
     fail "the stop did not end only the first of the TvSignal2 $signals"
-[ "$(tm wait --timeout 60000 "$service" | cut -f2)" = 0 ] || fail "the service did not end with 0"
+[ "$(tvm wait --timeout 60000 "$service" | cut -f2)" = 0 ] || fail "the service did not end with 0"
 [ "$(control -stop)" = "Tolvane2 service is not running" ] || fail "stop while stopped"
 # One process's pending reports carry rising checkpoints across start and stop.
-tm service reports 'Tolvane2 Service' | awk -F'\t' '
+tvm service reports 'Tolvane2 Service' | awk -F'\t' '
     $1 ~ /PENDING/ && $2 > 0 { if ($2 <= last) bad = 1; last = $2; n++ }
-    END { exit bad || n < 2 }' || fail "checkpoints: $(tm service reports 'Tolvane2 Service')"
-[ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2-4)" = "STOPPED	0	0" ] ||
-    fail "status after the stop: $(tm service status 'Tolvane2 Service')"
+    END { exit bad || n < 2 }' || fail "checkpoints: $(tvm service reports 'Tolvane2 Service')"
+[ "$(tvm service status 'Tolvane2 Service' | head -1 | cut -f2-4)" = "STOPPED	0	0" ] ||
+    fail "status after the stop: $(tvm service status 'Tolvane2 Service')"
 [ "$(control -remove)" = "Tolvane2 service is removed" ] || fail "the service was not removed"
-[ -z "$(tm service list)" ] || fail "the removed service is still listed"
+[ -z "$(tvm service list)" ] || fail "the removed service is still listed"
 
 echo "== safe mode: the folder watcher runs and the watchdog restarts nothing"
-tm cleanboot 1
+tvm cleanboot 1
 bind 1 -60
 lines="$(control -install)"
 [ "$lines" = "Tolvane2 service is installed
@@ -247,20 +222,17 @@ Tolvane2 service is run" ] || fail "install in safe mode printed: $lines"
 ticks 3
 [ -z "$(programs_in TvWarden2.exe 1)" ] || fail "the watchdog restarted TvWarden2 in safe mode"
 # tvmachine drives the service through the same manager.
-tm service stop 'Tolvane2 Service'
-[ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = STOPPED ] || fail "tvmachine stop"
-[ "$(tm service stop 'Tolvane2 Service' 2>&1)" = "tvmachine: stop failed: error 1062" ] ||
+tvm service stop 'Tolvane2 Service'
+[ "$(tvm service status 'Tolvane2 Service' | head -1 | cut -f2)" = STOPPED ] || fail "tvmachine stop"
+[ "$(tvm service stop 'Tolvane2 Service' 2>&1)" = "tvmachine: stop failed: error 1062" ] ||
     fail "a stopped service took the stop control"
-tm service start 'Tolvane2 Service'
-for _ in $(seq 600); do
-    [ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = RUNNING ] && break
-    sleep 0.05
-done
-[ "$(tm service status 'Tolvane2 Service' | head -1 | cut -f2)" = RUNNING ] || fail "tvmachine start"
-[ "$(tm service start 'Tolvane2 Service' 2>&1)" = "tvmachine: start failed: error 1056" ] ||
+tvm service start 'Tolvane2 Service'
+within 60 '[ "$(tvm service status "Tolvane2 Service" | head -1 | cut -f2)" = RUNNING ]' ||
+    fail "tvmachine start"
+[ "$(tvm service start 'Tolvane2 Service' 2>&1)" = "tvmachine: start failed: error 1056" ] ||
     fail "a running service was started again"
 # Removing a running service stops it first.
 service="$(service_pid)"
 [ "$(control -remove)" = "Tolvane2 service is removed" ] || fail "the service was not removed"
-[ "$(tm wait --timeout 60000 "$service" | cut -f2)" = 0 ] || fail "the removed service did not end with 0"
+[ "$(tvm wait --timeout 60000 "$service" | cut -f2)" = 0 ] || fail "the removed service did not end with 0"
 echo "PASS"

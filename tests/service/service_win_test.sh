@@ -7,12 +7,9 @@
 set -u
 wine="$1"
 exe="$2"
+. "$(dirname "$0")/../support/kit.sh"
 run() { "$wine" "$exe" "$@" 2>/dev/null | tr -d '\r'; }
-fail() {
-    echo "FAIL: $*"
-    run -remove >/dev/null
-    exit 1
-}
+on_fail() { run -remove >/dev/null; }
 expect() {
     local want="$1"
     shift
@@ -38,9 +35,8 @@ case "$(value ImagePath)" in
 '"'*'\tolvane2_service.exe" -svc') ;;
 *) fail "ImagePath: $(value ImagePath)" ;;
 esac
-echo=""
-for _ in $(seq 20); do
-    echo="$(python3 - <<'PY'
+echo_once() {
+    python3 - <<'PY'
 import socket
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 s.settimeout(2)
@@ -50,11 +46,9 @@ try:
 except OSError:
     print("no answer")
 PY
-)"
-    [ "$echo" = "hello wine" ] && break
-    sleep 0.5
-done
-[ "$echo" = "hello wine" ] || fail "the echo was '$echo'"
+}
+echo=""
+within 60 'echo="$(echo_once)"; [ "$echo" = "hello wine" ]' || fail "the echo was '$echo'"
 expect "Tolvane2 service is stopped" -stop
 expect "Tolvane2 service is not running" -stop
 expect "Tolvane2 service is removed" -remove

@@ -81,7 +81,7 @@ running "$pid" || fail "another session's lock ended it"
 
 # The peer goes away: the reader ends with "readfile error", the program runs on and answers.
 kill "$peer_pid"
-wait_until "grep -qx 'readfile error' '$TV_MACHINE/logs/$pid'"
+wait_until 60 "grep -qx 'readfile error' '$TV_MACHINE/logs/$pid'"
 running "$pid" || fail "the peer's end ended the program"
 [ "$(probe 53779 ping)" = pong ] || fail "peer gone: probe not answered"
 tvm session lock 2 >/dev/null

@@ -20,9 +20,9 @@ each() { printf '0 %s\n1 %s\n2 %s\n3 %s\n4 %s\n' "$1" "$1" "$1" "$1" "$1"; }
 
 # One message per mailslot for each key change, with the right code.
 tvm client plug 2 777
-wait_until "[ \"\$(taken $reader)\" = \"\$(each connected)\" ]"
+wait_until 60 "[ \"\$(taken $reader)\" = \"\$(each connected)\" ]"
 tvm client unplug 2 777
-wait_until "[ \"\$(taken $reader)\" = \"\$( (each connected; each disconnected) | sort)\" ]"
+wait_until 60 "[ \"\$(taken $reader)\" = \"\$( (each connected; each disconnected) | sort)\" ]"
 
 # Notices that say nothing: a letter's case, a word cut short, an empty plaintext, another key,
 # length fields that lie either way. Then words followed by more bytes, which count.
@@ -35,7 +35,7 @@ notice 2 connected --length -16
 notice 2 'connectedXYZ'
 notice 2 'connected\0'
 expected="$( (each connected; each disconnected; each connected; each connected) | sort)"
-wait_until "[ \"\$(taken $reader)\" = \"\$expected\" ]"
+wait_until 60 "[ \"\$(taken $reader)\" = \"\$expected\" ]"
 log="$TV_MACHINE/logs/$signal"
 [ "$(grep -c '^detectToken notice length error$' "$log")" = 2 ] || fail "lying lengths not traced"
 [ "$(grep -c '^detectToken fSucc TRUE$' "$log")" = 10 ] || fail "not every notice read"
@@ -48,11 +48,11 @@ tvm kill "$reader" >/dev/null
 bind_session 2 2147483647 2
 tvm client plug 2 2147483647
 warden="$(TV_WARDEN_TIMINGS="first=60000,next=60000,probe=1000" start_warden 2)"
-wait_until "[ -e '$TV_MACHINE/mailslots/2/tvwarden2_vonel/000000002' ]"
-wait_until "ls '$TV_MACHINE/notices/2' | grep -q '^$warden-'"
+wait_until 60 "[ -e '$TV_MACHINE/mailslots/2/tvwarden2_vonel/000000002' ]"
+wait_until 60 "ls '$TV_MACHINE/notices/2' | grep -q '^$warden-'"
 notice 2 "" --unsealed
 tvm client unplug 2 2147483647
-wait_until "[ -n \"\$(actions)\" ]"
+wait_until 60 "[ -n \"\$(actions)\" ]"
 [ "$(exit_code "$warden")" = 0 ] || fail "key pulled: TvWarden2's exit code"
 [ "$(grep -c '^detectToken notice length error$' "$log")" = 3 ] ||
     fail "the empty message was not dropped as too short"
@@ -100,14 +100,14 @@ running "$others" || fail "another user's program was ended"
 relays_on() { # VERSION SERIAL NAMES-OFFERED
     printf '%s' "$1" >"$TV_MACHINE/machine/windows_version"
     kill "$peer_pid"
-    wait "$peer_pid" || true
+    wait_ended "$peer_pid" "the client-side peer (after its kill)" || true
     start_peer 2
     [ "$(ls "$TV_MACHINE/channels/2" | tr '\n' ' ')" = "$3" ] ||
         fail "Windows $1: the peer offers $(ls "$TV_MACHINE/channels/2")"
     reader="$(start_reader 2 4)"
     signal="$(start_signal 2)"
     tvm client plug 2 "$2"
-    wait_until "[ \"\$(taken $reader)\" = '4 connected' ]"
+    wait_until 60 "[ \"\$(taken $reader)\" = '4 connected' ]"
     ! grep -q 'Open Error' "$TV_MACHINE/logs/$signal" || fail "Windows $1: the channel did not open at once"
     tvm kill "$signal" >/dev/null
     tvm kill "$reader" >/dev/null

@@ -13,15 +13,14 @@ notice() { # SESSION TEXT [tvmachine options]
     tvm client notice "$session" "$(hex "$text")" "$@"
 }
 start_peer() { # SESSION
-    "$CLIENTPEER" --session "$1" >/dev/null 2>&1 &
-    peer_pid=$!
-    background_pids="$background_pids $peer_pid"
-    wait_until "[ -e '$TV_MACHINE/clientpeer/$1' ]"
+    background /dev/null "$CLIENTPEER" --session "$1"
+    peer_pid=$background_pid
+    wait_until 60 "[ -e '$TV_MACHINE/clientpeer/$1' ]"
 }
 # TvSignal2 in SESSION, once it listens for session notices (after its channel open).
 start_signal() { # SESSION
     signal_pid="$(tvm run "$1" "$SIGNAL")"
-    wait_until "ls '$TV_MACHINE/notices/$1' 2>/dev/null | grep -q '^$signal_pid-'"
+    wait_until 60 "ls '$TV_MACHINE/notices/$1' 2>/dev/null | grep -q '^$signal_pid-'"
     echo "$signal_pid"
 }
 # The mailslot reader of SESSION on the given entries, once they exist.
@@ -29,7 +28,7 @@ start_reader() { # SESSION ENTRY...
     session="$1"
     shift
     reader_pid="$(tvm run "$session" "$READER" "$@")"
-    wait_until "grep -qx ready '$TV_MACHINE/logs/$reader_pid'"
+    wait_until 60 "grep -qx ready '$TV_MACHINE/logs/$reader_pid'"
     echo "$reader_pid"
 }
 # Messages the reader took: "ENTRY WORD" lines.

@@ -3,5 +3,8 @@
 # has no WTS sessions) it ends at once with 0.
 # usage: signal_win_start_test.sh WINE TVSIGNAL2_EXE
 set -eu
-"$1" "$2"
+. "$(dirname "$0")/../support/kit.sh"
+status=0
+"$1" "$2" || status=$?
+[ "$status" = 0 ] || fail "TvSignal2 under Wine ended with $status"
 echo "PASS"

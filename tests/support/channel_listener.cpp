@@ -27,13 +27,13 @@ ChannelListener::ChannelListener(uint32_t session, const std::string& name, Resp
     if (::pipe2(stop_, O_CLOEXEC) != 0) {
         stop_[0] = stop_[1] = -1;
     }
-    thread_ = std::thread([this] { serve(); });
+    thread_.emplace([this] { serve(); });
 }
 
 ChannelListener::~ChannelListener() {
     char byte = 1;
     [[maybe_unused]] ssize_t ignored = ::write(stop_[1], &byte, 1);
-    thread_.join();
+    thread_->Join("the channel listener to stop");
     ::close(listener_);
     ::close(stop_[0]);
     ::close(stop_[1]);

@@ -9,8 +9,9 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/bounded_thread.h"
 
 namespace tv::test {
 
@@ -34,7 +35,7 @@ class ChannelListener {
     int listener_ = -1;
     int stop_[2] = {-1, -1};
     std::atomic<int> requests_{0};
-    std::thread thread_;
+    std::optional<BoundedThread> thread_;
 };
 
 }  // namespace tv::test

@@ -1,32 +1,20 @@
-# Sourced by the GUI tests of the Windows builds under wine64: a private Xvfb display and a Wine
-# prefix booted on it, the driver and screenshots. The caller sets `wine`, `driver` (the
-# tvwindriver.exe) and `shots` (the screenshot folder) and defines `fail`; it may keep the
-# program under test's process id in `app`, which the end kills. `work` is a fresh folder,
-# removed at the end with the display and the prefix.
+# Sourced by the GUI tests of the Windows builds under wine64, after the kit: a private Xvfb
+# display and a Wine prefix booted on it, the driver and screenshots. The caller sets `wine`,
+# `driver` (the tvwindriver.exe) and `shots` (the screenshot folder); it keeps the program under
+# test's process id in `app` (`start_app`). `work` is a fresh folder, removed at the end with the
+# display and the prefix.
 
 server="$(dirname "$wine")/wineserver"
-xvfb=""
 app=""
 work="$(mktemp -d /tmp/tvgui.XXXXXX)"
-wine_gui_end() {
-    if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
-    "$server" -k 2>/dev/null || true
-    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap wine_gui_end EXIT
+at_exit '"$server" -k 2>/dev/null || true; rm -rf "$work"'
 
 # A display of our own first: Xvfb picks a free number and writes it to the descriptor. Then a
 # prefix of our own, booted on that display: the desktop process of a prefix keeps the display
 # it started with, and the shared test prefix starts without one.
 wine_gui_start() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-    xvfb=$!
-    for _ in $(seq 500); do
-        [ -s "$work/display" ] && break
-        sleep 0.02
-    done
-    [ -s "$work/display" ] || fail "Xvfb gave no display"
+    background /dev/null Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display"
+    wait_until 60 "[ -s '$work/display' ]" "Xvfb gave no display"
     DISPLAY=":$(cat "$work/display")"
     export DISPLAY
     export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
@@ -43,6 +31,11 @@ wine_gui_start() {
 
 wine_reg() {
     "$wine" reg add "$@" /f >/dev/null 2>&1 || fail "reg add $*"
+}
+
+start_app() { # PROGRAM ARGS...: the program under test, under Wine, its output in $work/app.log
+    background "$work/app.log" "$wine" "$@"
+    app=$background_pid
 }
 
 # The driver's output without the line ends' carriage returns of a Windows console.
@@ -62,7 +55,7 @@ end_by_command() {
     drive command "$1" "$2"
     drive gone "$1" || fail "window $1 stayed after command $2"
     status=0
-    wait "$app" || status=$?
+    wait_ended "$app" "the program after command $2" || status=$?
     app=""
     [ "$status" = "$3" ] || fail "exit code $status after command $2, expected $3"
 }

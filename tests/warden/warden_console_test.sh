@@ -61,7 +61,7 @@ tvm key plug 123456
 pid="$(start_warden 1)"
 wait_watching "$pid" 1
 tvm key unplug 123456
-wait_until "[ ! -e '$TV_MACHINE/devices/1/$pid' ]"
+wait_until 60 "[ ! -e '$TV_MACHINE/devices/1/$pid' ]"
 running "$pid" || fail "none: the program ended"
 tvm key plug 123456
 tvm key unplug 123456

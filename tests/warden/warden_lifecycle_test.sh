@@ -61,6 +61,6 @@ pid="$(start_warden 1)"
 wait_watching "$pid" 1
 bind_session 2 123456 1
 other="$(start_warden 2)"
-wait_until "grep -qx 'appLogin error' '$TV_MACHINE/logs/$other'"
+wait_until 60 "grep -qx 'appLogin error' '$TV_MACHINE/logs/$other'"
 running "$pid" || fail "a start in another session ended the watcher"
 echo "PASS"

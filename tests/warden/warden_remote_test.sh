@@ -21,12 +21,11 @@ printf '#!/bin/sh\nexec sleep 30\n' >"$TV_MACHINE/bin/TvSignal2.exe"
 chmod +x "$TV_MACHINE/bin/TvSignal2.exe"
 pid="$(tvm run 2 "$TV_MACHINE/bin/TvWarden2")"
 [ "$(exit_code "$pid")" = 0 ] || fail "no values: exit code"
-wait_until "tvm ps | grep -q '${tab}2${tab}TvSignal2.exe${tab}bob\$'"
+wait_until 60 "tvm ps | grep -q '${tab}2${tab}TvSignal2.exe${tab}bob\$'"
 
-"$CLIENTPEER" --session 2 >/dev/null 2>&1 &
-peer=$!
-background_pids="$background_pids $peer"
-wait_until "[ -e '$TV_MACHINE/clientpeer/2' ]"
+background /dev/null "$CLIENTPEER" --session 2
+peer=$background_pid
+wait_until 60 "[ -e '$TV_MACHINE/clientpeer/2' ]"
 bind_session 2 2147483647 2
 tvm client plug 2 777
 tvm client plug 2 2147483647
@@ -34,12 +33,12 @@ tvm client plug 2 2147483647
 # The logon key among two: the first check finds it; a "connected" key event refreshes and
 # decides at once, and the reader ends after it; a stale event is dropped.
 pid="$(start_warden 2)"
-wait_until "[ -e '$mailslot' ]"
+wait_until 60 "[ -e '$mailslot' ]"
 sleep 0.6
 running "$pid" || fail "the first check ended the watcher"
 send_event disconnected 6000
 send_event connected
-wait_until "grep -qx 'thread exiting..' '$TV_MACHINE/logs/$pid'"
+wait_until 60 "grep -qx 'thread exiting..' '$TV_MACHINE/logs/$pid'"
 running "$pid" || fail "a key event with the key present ended the watcher"
 [ -z "$(actions)" ] || fail "a check with the key present acted"
 tvm session lock 2 >/dev/null
@@ -49,7 +48,7 @@ tvm session unlock 2 >/dev/null
 # The key pulled at the client: the key event acts at once (the next poll is a minute away).
 pid="$(TV_WARDEN_TIMINGS="first=300,next=60000,probe=100,attempts=1,openpause=10,exchange=500" \
     start_warden 2)"
-wait_until "[ -e '$mailslot' ]"
+wait_until 60 "[ -e '$mailslot' ]"
 sleep 0.6
 tvm client unplug 2 2147483647
 send_event disconnected
@@ -63,7 +62,7 @@ tvm session unlock 2 >/dev/null
 # The key pulled with no key event: the next poll finds it.
 tvm client plug 2 2147483647
 pid="$(start_warden 2)"
-wait_until "[ -e '$mailslot' ]"
+wait_until 60 "[ -e '$mailslot' ]"
 sleep 0.6
 tvm client unplug 2 2147483647
 [ "$(exit_code "$pid")" = 0 ] || fail "poll: exit code"
@@ -76,16 +75,15 @@ tvm session unlock 2 >/dev/null
 # and finds the key plugged (no lock, no record).
 bind_session 2 777 1
 held="$TV_MACHINE/held"
-TV_SESSION=2 "$MUTEX_HOLDER" TvRemoteConnection 2500 "$held" &
-holder=$!
-background_pids="$background_pids $holder"
-wait_until "[ -e '$held' ]"
+background /dev/null env TV_SESSION=2 "$MUTEX_HOLDER" TvRemoteConnection 2500 "$held"
+holder=$background_pid
+wait_until 60 "[ -e '$held' ]"
 pid="$(TV_WARDEN_TIMINGS="first=60000,next=60000,probe=100,attempts=1,openpause=10,exchange=2000" \
     start_warden 2)"
-wait_until "[ -e '$mailslot' ]"
+wait_until 60 "[ -e '$mailslot' ]"
 send_event connected
 wait_ended "$holder" "the holder of TvRemoteConnection"
-wait_until "grep -qx 'thread exiting..' '$TV_MACHINE/logs/$pid'"
+wait_until 60 "grep -qx 'thread exiting..' '$TV_MACHINE/logs/$pid'"
 [ -z "$(actions)" ] || fail "a key event during the first login acted: $(actions)"
 [ "$(records)" = 0 ] || fail "a key event during the first login wrote a record: $(tvm eventlog)"
 running "$pid" || fail "a key event during the first login ended the watcher"
@@ -94,9 +92,8 @@ tvm client end 2 || true
 wait_ended "$peer" "the client-side peer (after \"end\")"
 
 # A silent peer: appLogin fails, no key is listed, and the first poll acts.
-"$CLIENTPEER" --session 2 --fault silent >/dev/null 2>&1 &
-background_pids="$background_pids $!"
-wait_until "[ -e '$TV_MACHINE/clientpeer/2' ]"
+background /dev/null "$CLIENTPEER" --session 2 --fault silent
+wait_until 60 "[ -e '$TV_MACHINE/clientpeer/2' ]"
 tvm client plug 2 2147483647
 pid="$(start_warden 2)"
 [ "$(exit_code "$pid")" = 0 ] || fail "silent peer: exit code"

@@ -5,10 +5,11 @@
 set -u
 wine="$1"
 exe="$2"
+. "$(dirname "$0")/../support/kit.sh"
 status=0
 "$wine" "$exe" /stop >/dev/null 2>&1 || status=$?
-[ "$status" = 1 ] || { echo "FAIL: /stop gave $status" >&2; exit 1; }
+[ "$status" = 1 ] || fail "/stop gave $status"
 status=0
 "$wine" "$exe" >/dev/null 2>&1 || status=$?
-[ "$status" = 0 ] || { echo "FAIL: a start without SessionData gave $status" >&2; exit 1; }
+[ "$status" = 0 ] || fail "a start without SessionData gave $status"
 echo PASS
