@@ -80,6 +80,7 @@ int KeyMemory::ReadSlot(int slot, const char* pin, uint8_t* text, uint32_t& leng
         failureStep(slot);
         return 0;
     }
+    // A malformed slot is a read error: no PIN was tried on it, so nothing is counted.
     const auto cipherLength = SlotCipherLength(bytes);
     if (!cipherLength) {
         return 0;
@@ -91,6 +92,8 @@ int KeyMemory::ReadSlot(int slot, const char* pin, uint8_t* text, uint32_t& leng
         return 0;
     }
     ResetPinFailures();
+    // The PIN was right; a plaintext too short for the key's own cipher is a read error, and
+    // nothing outside it is deciphered.
     if (plaintext.length() < kKeyCipheredBytes) {
         return 0;
     }

@@ -6,6 +6,8 @@
 
 namespace tv {
 
+// The macro's Shift-JIS text is converted here rather than handed to the shell's ANSI form,
+// so it means the same on a system whose ANSI code page is not 932.
 int RunProgram(std::string_view program, std::string_view parameters) {
     platform::OpenProgramThroughShell(platform::ShiftJisToUtf8(program),
                                       platform::ShiftJisToUtf8(parameters));

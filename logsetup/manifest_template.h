@@ -17,7 +17,9 @@ std::optional<std::string> FillManifestTemplate(std::string_view templateText,
 
 // The manifest for the DLL: the stored template decoded with the platform's Base64 call,
 // decrypted under the installation settings LogTemplateKey and LogTemplateIv, and filled.
-// The key, the IV and the template text are wiped once used. Nothing when a step fails.
+// The key, the IV and the template text are wiped once used. Nothing when a step fails. The
+// build encrypts the template under the shipped values (cmake/manifest_template.cmake), so an
+// installation that sets other values must build logsetup with them.
 std::optional<std::string> BuildManifest(std::string_view dllPath);
 
 }  // namespace tv::logsetup

@@ -30,7 +30,8 @@ struct IntakeActions {
 
 // The answer to the datagram (empty for an empty datagram), or nothing when none is sent: a
 // record or query from a sender that is not LocalSystem, a record that breaks the limits, a
-// record whose job could not be queued. `datagram` holds at most kIntakeBufferBytes bytes.
+// record whose job could not be queued ("pong" would tell the logon component it was taken).
+// `datagram` holds at most kIntakeBufferBytes bytes.
 std::optional<std::vector<uint8_t>> HandleDatagram(std::span<const uint8_t> datagram,
                                                    const IntakeActions& actions);
 

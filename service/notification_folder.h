@@ -1,7 +1,8 @@
 #pragma once
 
 // Folder-watcher mode (safe mode without networking): the logon component writes its record
-// into "notification.txt" in the service's folder, which only administrators can write.
+// into "notification.txt" in the service's folder, which only administrators can write, so
+// its records are not checked for a sender as the datagrams are.
 
 #include <string>
 #include <string_view>

@@ -55,7 +55,11 @@ class CSampleService : public CServiceBase {
     ~CSampleService() override;
 
     uint32_t HandleSessionChange(uint32_t eventType, uint32_t session) override;
+    // Throws the code of every creation that fails (timer, Windows Sockets, socket, worker
+    // thread, work item), so a start never runs half-built; the destructor ends what it left.
     void HandleStart(const std::vector<std::string>& args) override;
+    // The watchdog timer is closed (waiting for a running tick) and its mutex dropped before
+    // Windows Sockets end, so a stop during a tick's probe restarts nothing.
     void HandleStop() override;
 
     // The watchdog's work in one tick.

@@ -37,7 +37,9 @@ class KeyNoticeChannel {
   public:
     KeyNoticeChannel(std::string_view name, const ChannelTimings& timings);
     // Stops the reader first: clears the handle, ends the read pending at that moment and waits
-    // for the thread without a time limit; then the channel is closed.
+    // for the thread without a time limit; then the channel is closed, so the reader never
+    // reads a closed file. On Windows a read started just after the cancel still ends within
+    // one read cycle.
     ~KeyNoticeChannel();
     KeyNoticeChannel(const KeyNoticeChannel&) = delete;
     KeyNoticeChannel& operator=(const KeyNoticeChannel&) = delete;
@@ -65,7 +67,9 @@ void openchannelEvent(ChannelHolder& holder, const ChannelTimings& timings,
                       NoticeReaderContext context);
 
 // The reader thread's body; returns when the channel is destroyed, on "RDTDisconnected", or
-// when reading fails for good.
+// when reading fails for good (a peer that closed its end: reading on would spin on failures).
+// A notice that breaks its length rule or names no word is dropped and reading goes on;
+// NoticeChannelKey is read for each notice, wiped once it is decrypted and never printed.
 int detectToken(KeyNoticeChannel& channel, const NoticeReaderContext& context);
 
 // Ends every process of that image name the caller may end with the system folder's

@@ -1,7 +1,7 @@
 #pragma once
 
 // The waits of TvSignal2 in one place. The product uses the values below; the simulated
-// machine's shell takes shorter ones from the environment for tests (ParseSignalTimings).
+// machine's shell takes shorter ones from TV_SIGNAL_TIMINGS for tests (ParseSignalTimings).
 
 #include <cstdint>
 #include <optional>

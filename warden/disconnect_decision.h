@@ -26,7 +26,8 @@ constexpr int kOperationLoggedOff = 2;
 constexpr int kLockCalls = 5;
 
 // Whether one of the first `count` serials, printed as "%u", equals the token id ignoring
-// ASCII case.
+// ASCII case. The token id stays as read, without an ANSI conversion: only ASCII digits can
+// match a serial anyway.
 bool LogonKeyPresent(const std::vector<uint32_t>& serials, int count, std::string_view tokenId);
 
 // The serial number argument of SetTokenOpLog: the token id read as a decimal number, held

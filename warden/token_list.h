@@ -3,7 +3,10 @@
 // TvWarden2's picture of the keys present in its session: the keys on this machine's USB port
 // in a console session, the keys of the remote-desktop client in a remote-desktop session.
 // Every change and every reading of the entries holds the rebuild mutex "TvVonel7"; lock order
-// "Global\Tolvane2DngDetect", "TvVonel7", "TvRemoteConnection".
+// "Global\Tolvane2DngDetect", "TvVonel7", "TvRemoteConnection". The first remote fill holds it
+// from appLogin to the end of the first enumeration, so a key event that comes while the login
+// waits for TvRemoteConnection never lists the keys of a session still logging in (an empty
+// list, and a false lock).
 
 #include <cstdint>
 #include <memory>

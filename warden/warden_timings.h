@@ -1,7 +1,7 @@
 #pragma once
 
 // The waits of TvWarden2 in one place. The product uses the values below; the simulated
-// machine's shell takes shorter ones from the environment for tests (ParseWardenTimings).
+// machine's shell takes shorter ones from TV_WARDEN_TIMINGS for tests (ParseWardenTimings).
 
 #include <cstdint>
 #include <optional>

@@ -7,6 +7,9 @@
 #include "core/crypto/cng_handles.h"
 #include "core/crypto/secure_wipe.h"
 
+// Wine 8's CNG refuses only a pad byte above 16 (a pad byte 0, or pad bytes that differ,
+// pass), where OpenSSL checks the whole pad: the stricter padding cases are tested on Linux.
+
 namespace tv {
 
 // Members are destroyed last to first: the key before the memory it lives in, the provider last.

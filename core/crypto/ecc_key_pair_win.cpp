@@ -6,6 +6,8 @@
 #include "core/crypto/ecc_key_pair.h"
 #include "core/crypto/secret_bytes.h"
 
+// Wine 8 has no ECDH P-521: this backend is built here but runs only on Windows.
+
 namespace tv {
 
 // Members are destroyed last to first: the own key before its provider.

@@ -32,7 +32,9 @@ struct EventListenerStart {
 };
 
 // The reader: takes messages until the first valid one, calls the owner for it and ends;
-// also ends when the mailslot is interrupted or a read fails. Prints "thread exiting..".
+// also ends when the mailslot is interrupted or a read fails. A failed read would fail again
+// at once: a reader that retried would spin and could no longer be stopped, and the owner's
+// poll finds every change without it. Prints "thread exiting..".
 int detectEvent(const EventListenerStart& start);
 
 // The key-event mailslot of a session and its reader thread.

@@ -35,7 +35,9 @@ inline constexpr int kIdTryAgain = 10;
 inline constexpr int kIdContinue = 11;
 
 // Shows the box (texts UTF-8) and returns the chosen button's id, or 0 when the box could not be
-// shown. A null owner shows it without owner.
+// shown. A null owner shows it without owner. Unlike MessageBoxW, the simulated box runs no
+// nested message loop: the calling thread's timers and posted messages wait until it is
+// answered, so a program must not rely on them while a box is up.
 int ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                    unsigned type);
 

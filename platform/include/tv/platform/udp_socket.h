@@ -75,7 +75,9 @@ class UdpSocket {
     ReceiveResult Receive(uint8_t* buffer, size_t size);
 
     // Makes the pending wait and every later one fail. Safe from any thread while another
-    // thread waits; the socket itself stays open until the destructor.
+    // thread waits; the socket itself stays open until the destructor. This is how an owner
+    // ends a responder: closing the socket under a waiting thread is not safe, so it closes
+    // only after the join.
     void Interrupt();
 
   private:
