@@ -64,17 +64,6 @@ class RecordReader {
     size_t offset_ = 0;
 };
 
-void PutInt32(std::vector<uint8_t>& out, int32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(uint8_t(uint32_t(value) >> shift));
-    }
-}
-
-void PutText(std::vector<uint8_t>& out, std::string_view text) {
-    PutInt32(out, int32_t(text.size()));
-    out.insert(out.end(), text.begin(), text.end());
-}
-
 }  // namespace
 
 std::optional<LogonRecord> ParseLogonRecord(std::span<const uint8_t> bytes) {
@@ -99,16 +88,6 @@ std::optional<LogonRecord> ParseLogonRecord(std::span<const uint8_t> bytes) {
         return std::nullopt;
     }
     return LogonRecord{std::move(*serial), *slot, std::move(*sid), std::move(*domain)};
-}
-
-std::vector<uint8_t> ComposeLogonRecord(const LogonRecord& record) {
-    std::vector<uint8_t> out(kLogonRecordTag.begin(), kLogonRecordTag.end());
-    PutText(out, record.SerNr);
-    out.push_back(uint8_t(uint16_t(record.SlotNo)));
-    out.push_back(uint8_t(uint16_t(record.SlotNo) >> 8));
-    PutText(out, record.szSid);
-    PutText(out, record.szDomain);
-    return out;
 }
 
 }  // namespace tv::service

@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tv::service {
 
@@ -31,8 +30,5 @@ struct LogonRecord {
 // negative, the serial number is longer than kMaxSerialBytes, or a field would end beyond the
 // first kIntakeBufferBytes bytes.
 std::optional<LogonRecord> ParseLogonRecord(std::span<const uint8_t> bytes);
-
-// The bytes of a record, as the logon component sends it.
-std::vector<uint8_t> ComposeLogonRecord(const LogonRecord& record);
 
 }  // namespace tv::service

@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "tests/service/logon_record_writer.h"
+
 namespace tv::service {
 namespace {
+
+using test::ComposeLogonRecord;
 
 std::vector<uint8_t> Bytes(std::string_view text) {
     return {text.begin(), text.end()};

@@ -1,4 +1,5 @@
 #include "service/logon_record.h"
+#include "tests/service/logon_record_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 namespace tv::service {
 namespace {
+
+using test::ComposeLogonRecord;
 
 std::vector<uint8_t> Header(int32_t serialLength) {
     std::vector<uint8_t> bytes{'p', 'i', 'n', 'g'};

@@ -6,9 +6,12 @@
 #include "service/intake_datagram.h"
 #include "service/logon_record.h"
 #include "tests/interop/wire_vectors.h"
+#include "tests/service/logon_record_writer.h"
 
 namespace tv::service {
 namespace {
+
+using test::ComposeLogonRecord;
 
 std::vector<uint8_t> Text(std::string_view text) {
     return {text.begin(), text.end()};
