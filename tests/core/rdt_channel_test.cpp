@@ -9,8 +9,8 @@
 #include <future>
 #include <thread>
 
-#include "tests/support/channel_listener.h"
 #include "tests/support/bounded_child_posix.h"
+#include "tests/support/channel_listener.h"
 #include "tests/support/exchange_mutex_free.h"
 #include "tests/support/test_machine.h"
 #include "tv/platform/named_mutex.h"

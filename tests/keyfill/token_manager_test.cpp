@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/channel_listener.h"
 #include "client_peer.h"
 #include "key_data_fixture.h"
 #include "machine/desktop.h"
 #include "tests/support/bounded_thread.h"
+#include "tests/support/channel_listener.h"
 #include "tests/support/exchange_mutex_free.h"
 #include "tests/support/test_machine.h"
 #include "tv/platform/clock.h"

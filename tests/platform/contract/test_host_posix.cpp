@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/bounded_child_posix.h"
 #include "test_host.h"
+#include "tests/support/bounded_child_posix.h"
 #include "tv/platform/paths.h"
 
 extern char** environ;
