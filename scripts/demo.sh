@@ -200,6 +200,8 @@ echo "slot 3 holds \"Hello 42\" and Enter, behind the PIN 1357"
 keyfill="$(tvm run 1 "$bin/keyfill/keyfill")"
 window="$(tvm desktop wait-window --session 1 --class TVKeyfill | cut -f1)"
 tvm desktop command "$window" 160   # the tray menu's "出力" shows the panel
+panel_shown() { tvm desktop windows --session 1 | grep "^$window	" | cut -f6 | grep -qx visible; }
+wait_for "keyfill's panel shown" 30 panel_shown
 tvm desktop select "$window" 1004 Data3
 tvm desktop set-text "$window" 1003 1357
 started="$(now_ms)"
