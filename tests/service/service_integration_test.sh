@@ -45,9 +45,7 @@ stub() {
 expect_answer() {
     local want="$1"
     shift
-    local got
-    got="$(stub system "$@")"
-    [ "$got" = "$want" ] || fail "$* answered '$got', expected '$want'"
+    expect_output "$want" stub system "$@"
 }
 control() {
     local out pid

@@ -26,9 +26,7 @@ control() {
 expect() {
     local want="$1"
     shift
-    local got
-    got="$(control "$@")"
-    [ "$got" = "$want" ] || fail "$* printed '$got', expected '$want'"
+    expect_output "$want" control "$@"
 }
 installed="Tolvane2 service is installed
 Tolvane2 service is run"

@@ -13,9 +13,7 @@ on_fail() { run -remove >/dev/null; }
 expect() {
     local want="$1"
     shift
-    local got
-    got="$(run "$@")"
-    [ "$got" = "$want" ] || fail "$* printed '$got', expected '$want'"
+    expect_output "$want" run "$@"
 }
 
 installed="Tolvane2 service is installed

@@ -1,6 +1,7 @@
 # The shell kit of the test and benchmark scripts, sourced by each (sh or bash):
 #   fail MESSAGE...            says FAIL and exits 1; calls the script's `on_fail` first, if any
 #   tvm ARGS...                tvmachine ($TVMACHINE)
+#   expect_output WANT CMD...  fails unless CMD prints WANT
 #   within SECONDS COMMAND...  runs COMMAND (one word: evaluates it) until it succeeds; returns 1
 #                              when SECONDS passed first
 #   wait_until SECONDS COMMAND [MESSAGE]   evaluates COMMAND so, failing with MESSAGE (or the
@@ -26,6 +27,13 @@ fail() {
 }
 
 tvm() { "$TVMACHINE" "$@"; }
+
+expect_output() { # WANT COMMAND...: fails unless the command prints WANT
+    _want="$1"
+    shift
+    _got="$("$@")"
+    [ "$_got" = "$_want" ] || fail "$* printed '$_got', expected '$_want'"
+}
 
 within() { # SECONDS COMMAND...: one word is evaluated, more are run as they stand
     kit_deadline=$(($(date +%s) + $1))
