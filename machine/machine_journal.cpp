@@ -4,16 +4,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <ctime>
-
 #include "machine/machine.h"
+#include "machine/machine_clock.h"
 #include "machine/unique_fd.h"
 
 namespace tv::machine {
 
 bool AppendJournalRecord(const char* file, uint32_t session,
                          const std::vector<std::string>& fields) {
-    std::string line = std::to_string(int64_t(std::time(nullptr))) + "\t" + std::to_string(session);
+    std::string line = std::to_string(MachineTime()) + "\t" + std::to_string(session);
     for (const std::string& field : fields) {
         line += '\t';
         for (char c : field) {

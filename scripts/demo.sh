@@ -42,6 +42,7 @@ wait_for() { # WHAT LIMIT COMMAND...
     shift 2
     within "$limit" "$@" >/dev/null 2>&1 || fail "no $what within $limit s"
 }
+local_clock() { read -r when && printf '%(%H:%M:%S)T\n' "$when"; }
 # Listings under a line of column names, their times in local time.
 local_times() {
     local when rest
@@ -57,6 +58,8 @@ listening() { ls "$TV_MACHINE/notices/$1" | grep -q "^$2-"; }
 locked_by_warden() { tvm actions | cut -f2,3 | grep -qx "$1	lock"; }
 key_count() { tvm desktop keys --session 1 | grep -c . || true; }
 more_keys_than() { [ "$(key_count)" -gt "$1" ]; }
+# Enter has come up after the first N key events: the typed text is whole.
+enter_up_after() { tvm desktop keys --session 1 | tail -n +"$(($1 + 1))" | cut -f4,6 | grep -qx "0x0D	up"; }
 
 results="$bin/main-job/$(date +%Y%m%d-%H%M%S)"
 # The machine goes at the end; what it recorded stays with the results.
@@ -74,6 +77,11 @@ logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
 
 step "a fresh simulated machine: alice at the console with her key, bob at a remote-desktop client with his"
 machine_new
+# A logon stamp binds for 30 s and the watchdog waits until it is 10 s old: the machine's clock
+# stands still between the story's steps and moves only where the story says, so no step's
+# outcome depends on how fast this host runs.
+tvm clock hold
+echo "the machine's clock is held at $(tvm clock | local_clock)"
 tvm user add alice --domain VONEL --admin
 tvm user add bob --domain VONEL
 tvm session add 1 --console --user alice
@@ -148,6 +156,8 @@ wait_for "TvSignal2 in session 2" 30 runs_in 2 TvSignal2.exe
 processes
 
 step "the service's watchdog finds no TvWarden2 answering in the remote session and starts it"
+tvm clock advance 11
+echo "the machine's clock moves 11 s on, to $(tvm clock | local_clock): the logon stamps are old enough to be watched"
 wait_for "TvWarden2 in session 2 (the watchdog ticks every 10 s)" 90 runs_in 2 TvWarden2.exe
 processes
 
@@ -197,6 +207,7 @@ tvm key plug "$alice_key"
 tvm key provision "$alice_key" credential set
 tvm key provision "$alice_key" slot 3 1357 "$(printf 'Hello 42\015')"
 echo "slot 3 holds \"Hello 42\" and Enter, behind the PIN 1357"
+keys_before="$(key_count)"
 keyfill="$(tvm run 1 "$bin/keyfill/keyfill")"
 window="$(tvm desktop wait-window --session 1 --class TVKeyfill | cut -f1)"
 tvm desktop command "$window" 160   # the tray menu's "出力" shows the panel
@@ -207,10 +218,9 @@ tvm desktop set-text "$window" 1003 1357
 started="$(now_ms)"
 tvm desktop click "$window" 1
 # Five seconds' wait, then each key down and up with 25 ms pacing.
-wait_for "typed keys" 30 more_keys_than 0
+wait_for "typed keys" 30 more_keys_than "$keys_before"
 echo "the first key came $((($(now_ms) - started) / 1000)) s after the button"
-wait_for "the whole text" 30 more_keys_than 17
-sleep 1
+wait_for "the whole text" 30 enter_up_after "$keys_before"
 printf 'ms\tsession\tprocess\tvirtual key\tscan code\tdown/up\tcharacter\n'
 tvm desktop keys --session 1
 tvm desktop command "$window" 105   # "終了"
@@ -227,8 +237,7 @@ has_code() { code_of | grep -q -- -; }
 wait_for "a code in the dialog" 30 has_code
 echo "PIN 1234 -> code $(code_of)"
 tvm desktop click "$window" 1008
-wait_for "keyed-in code" 30 more_keys_than "$keys_before"
-sleep 2
+wait_for "keyed-in code" 30 enter_up_after "$keys_before"
 echo "the keys (the minus as the keypad minus, then Enter):"
 printf 'ms\tsession\tprocess\tvirtual key\tscan code\tdown/up\tcharacter\n'
 tvm desktop keys --session 1 | tail -n +"$((keys_before + 1))"
@@ -239,7 +248,7 @@ if [ -n "$win" ]; then
     # Screenshots newer than this mark are this run's.
     mkdir -p "$results"
     touch "$results/wine-start"
-    if ! ctest --test-dir "$win" -R 'wine_dialog|win_dialog|win_gui' --output-on-failure --timeout 300 \
+    if ! ctest --test-dir "$win" -R 'wine_dialog|win_dialog|win_gui' --output-on-failure --timeout 900 \
         >"$results/wine.log" 2>&1; then
         tail -40 "$results/wine.log"
         fail "a Windows dialog under wine64 failed (all its output: $results/wine.log)"

@@ -37,5 +37,5 @@ fi
 # and ctest does not wait on them.
 "$wineserver" -p
 "$wine" wineboot >"$root/boot.log" 2>&1 || { cat "$root/boot.log"; exit 1; }
-# A test that names no bound of its own gets 300 s, as in the Linux test preset.
-ctest --test-dir "$builddir" --output-on-failure -j 4 --timeout 300
+# A test that names no bound of its own gets 900 s, as in the Linux test preset.
+ctest --test-dir "$builddir" --output-on-failure -j 4 --timeout 900

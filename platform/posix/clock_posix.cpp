@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include "machine/machine_clock.h"
+
 namespace tv::platform {
 
 uint32_t TickCount() {
@@ -11,8 +13,10 @@ uint32_t TickCount() {
     return uint32_t(ms);
 }
 
+// The machine's clock, which a test may hold; the tick count stays the host's, since only ages
+// in seconds are compared with stamps.
 int64_t UnixTimeSeconds() {
-    return int64_t(::time(nullptr));
+    return machine::MachineTime();
 }
 
 void SleepMs(uint32_t ms) {

@@ -12,7 +12,9 @@ logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
 alice="$(tvm user list | awk -F'\t' '$1 == "alice" { print $3 }')"
 # What a logon through the key's tile leaves behind, so that a record taken would bind.
 tvm reg set "$logonui\\UserTile" "$alice" "$(tvm setting get LogonComponentClassId)"
-tvm reg set "$logonui\\SessionData\\1" LogonTime "$(date +%s)" --qword
+# The machine's clock stands still, so the stamp stays fresh however long the flood takes.
+tvm clock hold
+tvm reg set "$logonui\\SessionData\\1" LogonTime "$(tvm clock)" --qword
 run_out() { # AS COMMAND...: runs as LocalSystem ("system") or in session AS, prints its output
     local as="$1" out pid
     shift

@@ -110,4 +110,18 @@ on "$m1" ps | grep -qx "${system_pid}${tab}0${tab}tv_test_sleeper.exe${tab}SYSTE
 
 [ "$(on "$m1" kill "$listen1")" = "${listen1}${tab}0" ] || fail "ending the listener"
 [ "$(on "$m2" kill "$listen2")" = "${listen2}${tab}0" ] || fail "ending machine 2's listener"
+
+# A held clock stands still and moves only when told; the other machine's follows the host.
+host_before="$(date +%s)"
+on "$m1" clock advance 1 2>/dev/null && fail "a clock that is not held was advanced"
+on "$m1" clock hold 1000000000
+for step in "advance 11:1000000011" "advance -12:999999999" "advance x:999999999" \
+    "hold 1.5:999999999" "hold:999999999" "advance:999999999"; do
+    # shellcheck disable=SC2086
+    on "$m1" clock ${step%:*} 2>/dev/null || true
+    [ "$(on "$m1" clock)" = "${step#*:}" ] || fail "clock ${step%:*}: $(on "$m1" clock)"
+done
+[ "$(on "$m2" clock)" -ge "$host_before" ] || fail "machine 2's clock: $(on "$m2" clock)"
+on "$m1" clock release
+[ "$(on "$m1" clock)" -ge "$host_before" ] || fail "the released clock: $(on "$m1" clock)"
 echo "tvmachine integration: ok"

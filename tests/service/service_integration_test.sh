@@ -16,14 +16,15 @@ alice="$(sid_of alice)"
 bob="$(sid_of bob)"
 carol="$(sid_of carol)"
 value() { tvm reg get "$logonui\\SessionData\\$1" "$2" 2>/dev/null || true; }
-stamp() { tvm reg set "$logonui\\SessionData\\$1" LogonTime "$(($(date +%s) - $2))" --qword; }
+# The machine's clock stands still: a stamp is as old as the test says at every pass of a job.
+tvm clock hold
+# LogonTime AGE seconds before the machine's time.
+stamp() { tvm reg set "$logonui\\SessionData\\$1" LogonTime "$(($(tvm clock) - $2))" --qword; }
 # The user of session N logs on again: the service's session-change handler stamps LogonTime.
 logon() {
-    local before
-    before="$(date +%s)"
     tvm reg del "$logonui\\SessionData\\$1" LogonTime 2>/dev/null || true
     tvm session logon "$1" >/dev/null
-    wait_until 60 "[ \"\$(value $1 LogonTime)\" -ge $before ] 2>/dev/null" \
+    wait_until 60 "[ \"\$(value $1 LogonTime)\" = $(tvm clock) ]" \
         "the logon in session $1 did not stamp LogonTime"
 }
 clear_token() { tvm reg del "$logonui\\SessionData\\$1" TvTokenId 2>/dev/null || true; }
@@ -82,7 +83,11 @@ new_program_in() {
     fi
 }
 
-start_service
+# A job's passes: for the bindings, 60 s of them, so a stamp made after the record reaches a
+# pass however slowly the machine runs; where the test waits for jobs to run out of passes,
+# the short ones of service_machine.sh.
+short_passes="$TV_SERVICE_TIMINGS"
+TV_SERVICE_TIMINGS="passes=240,passpause=250,signalpause=200,first=3600000" start_service
 
 echo "== a console session is bound and its TvWarden2 restarted, not another session's"
 # The image name is compared ignoring case.
@@ -120,24 +125,32 @@ echo "== a record that comes before its session's LogonTime is bound on a later 
 clear_token 1
 stamp 1 40
 expect_answer "answer	pong" record 4711 2 "$alice" VONEL
-sleep 1
 logon 1
 wait_log "session 1 bound" 2
 [ "$(value 1 TvTokenId)" = 4711 ] || fail "the later pass did not bind session 1"
+
+echo "== a LogonTime 29 s old binds"
+clear_token 1
+stamp 1 29
+expect_answer "answer	pong" record 4729 2 "$alice" VONEL
+wait_log "session 1 bound" 3
+[ "$(value 1 TvTokenId)" = 4729 ] || fail "a LogonTime 29 s old did not bind session 1"
+
+echo "== from here jobs run out of their passes: the service starts again with short ones"
+[ "$(control -stop)" = "Tolvane2 service is stopped" ] || fail "the service did not stop"
+TV_SERVICE_TIMINGS="$short_passes" start_service
 
 echo "== a record that no pass matches holds the next one back for all its passes"
 clear_token 1
 logon 1
 expect_answer "answer	pong" record 1 1 "" VONEL
 expect_answer "answer	pong" record 4712 2 "$alice" VONEL
-sleep 0.5
-[ -z "$(value 1 TvTokenId)" ] || fail "the second record was bound before the first job's passes ended"
-wait_log "session 1 bound" 3
+wait_log "session 1 bound" 1
 [ "$(value 1 TvTokenId)" = 4712 ] || fail "the second record did not bind session 1"
-[ "$(grep -E "no session|session 1 bound" "$TV_MACHINE/logs/$service" | tail -2 | head -1)" = \
-    "findusersession: no session" ] || fail "the first job did not end before the second bound"
+[ "$(grep -E "no session|session 1 bound" "$TV_MACHINE/logs/$service")" = "findusersession: no session
+findusersession: session 1 bound" ] || fail "the first job did not end before the second bound"
 
-echo "== stale LogonTime, another provider's tile, a disconnected session, an empty SID"
+echo "== a LogonTime 30 s old, another provider's tile, a disconnected session, an empty SID"
 clear_token 1
 stamp 1 30
 expect_answer "answer	pong" record 1 1 "$alice" VONEL
@@ -162,7 +175,7 @@ tvm reg set "$logonui\\UserTile7" "$alice" "$class"
 tvm reg set "$logonui\\UserTileRemote7" "$alice" "$class"
 logon 1
 expect_answer "answer	pong" record 61 6 "$alice" VONEL
-wait_log "session 1 bound" 4
+wait_log "session 1 bound" 2
 [ "$(value 1 TvTokenId)" = 61 ] || fail "session 1 was not bound on its UserTile7 value"
 # The job removes the old tiles after it has started the programs.
 tile_gone() { [ -z "$(tvm reg get "$logonui\\$1" "$alice" 2>/dev/null || true)" ]; }
@@ -197,10 +210,9 @@ clear_token 1
 logon 1
 tvm reg set "$logonui\\UserTile" "$alice" "$class"
 [ "$(stub 1 record 9 9 "$alice" VONEL)" = "no answer" ] || fail "a record from a user was answered"
-sleep 0.5
+wait_log "sender is not LocalSystem" 2
 [ -z "$(value 1 TvTokenId)" ] || fail "a record from a user bound session 1"
 [ "$(grep -c "bound" "$TV_MACHINE/logs/$service")" = "$tile_before" ] || fail "a job ran"
-wait_log "sender is not LocalSystem" 2
 
 
 

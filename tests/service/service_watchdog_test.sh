@@ -14,11 +14,11 @@ on_fail() {
 logonui='Software\Microsoft\Windows\CurrentVersion\Authentication\LogonUI'
 key() { echo "$logonui\\SessionData\\$1"; }
 value() { tvm reg get "$(key "$1")" "$2" 2>/dev/null || true; }
-# Token values and a LogonTime OFFSET seconds from now (negative: in the past).
+# Token values and a LogonTime OFFSET seconds from the machine's time (negative: in the past).
 bind() {
     tvm reg set "$(key "$1")" TvTokenId "10$1"
     tvm reg set "$(key "$1")" TvTokenSlotNo 1
-    tvm reg set "$(key "$1")" LogonTime "$(($(date +%s) + $2))" --qword
+    tvm reg set "$(key "$1")" LogonTime "$(($(tvm clock) + $2))" --qword
 }
 control() {
     local out pid
@@ -39,8 +39,18 @@ wait_program() {
 wait_gone() {
     wait_until 60 "[ -z \"\$(value $1 $2)\" ]" "$2 of session $1 is still there"
 }
-# Lets the watchdog tick a few times (each tick 1 s apart).
-ticks() { sleep "$1"; }
+probes() { grep -c '^answered$' "$TV_MACHINE/logs/$1" 2>/dev/null || true; }
+# Waits until N whole ticks have probed after this call. Every tick probes session 1's TvWarden2
+# first (the first session it visits) and holds the watchdog mutex to its end, so the tick of
+# the next probe answered probes everything after the call, and the (N+1)th shows N such ticks
+# ended.
+ticks() {
+    local warden start
+    warden="$(programs_in TvWarden2.exe 1)"
+    start="$(probes "$warden")"
+    wait_until 60 "[ \"\$(probes $warden)\" -ge $((start + $1 + 1)) ]" \
+        "the watchdog did not tick $1 more times (session 1's TvWarden2 $warden answered $start)"
+}
 # Waits up to 30 s until the responder on PORT answers the liveness probe.
 wait_answer() {
     python3 - "$TV_LOOPBACK" "$1" <<'PY' || fail "nothing answers on port $1"
@@ -64,9 +74,16 @@ cp "$SIGNAL" "$PRODUCT_FOLDER/TvSignal2"
 tvm user add dave --domain VONEL
 tvm user add erin --domain VONEL
 tvm user add frank --domain VONEL
+tvm user add grace --domain VONEL
+tvm user add heidi --domain VONEL
 tvm session add 5 --console --user dave
 tvm session add 6 --console --user erin
 tvm session add 7 --console --user frank
+tvm session add 8 --console --user grace
+tvm session add 9 --console --user heidi
+# The machine's clock stands still unless the test moves it, so a stamp is exactly as old as the
+# test says whenever a tick compares it, however slowly the machine runs.
+tvm clock hold
 
 echo "== the command line before the service is installed"
 usage="Command Line Parameters
@@ -99,6 +116,8 @@ bind 3 -60   # disconnected: passed over
 bind 5 -60
 tvm reg del "$(key 5)" TvTokenSlotNo  # no TvTokenSlotNo: passed over
 bind 6 10    # stamped 10 s ahead: left alone
+bind 8 -10   # stamped exactly 10 s ago: left alone
+bind 9 11    # stamped 11 s ahead: probed like one 11 s ago
 lines="$(control -install)"
 [ "$lines" = "Tolvane2 service is installed
 Tolvane2 service is run" ] || fail "install printed: $lines"
@@ -107,16 +126,18 @@ Tolvane2 service is run" ] || fail "install printed: $lines"
 wait_program TvWarden2.exe 1 >/dev/null
 wait_program TvSignal2.exe 2 >/dev/null
 wait_program TvWarden2.exe 2 >/dev/null
+wait_program TvWarden2.exe 9 >/dev/null
 # Once they answer, the watchdog leaves them alone.
 wait_answer 47591
 wait_answer 53779
 wait_answer 47592
-ticks 4
+# A restart decided by a tick that probed before the programs answered ends with that tick.
+ticks 1
 warden1="$(programs_in TvWarden2.exe 1)"
 signal2="$(programs_in TvSignal2.exe 2)"
 warden2="$(programs_in TvWarden2.exe 2)"
-ticks 4
-for session in 3 5 6; do
+ticks 2
+for session in 3 5 6 8; do
     [ -z "$(tvm ps | awk -F'\t' -v s=$session '$2 == s')" ] || fail "session $session was probed"
 done
 [ "$(programs_in TvWarden2.exe 1)" = "$warden1" ] || fail "an answering TvWarden2 was restarted"
@@ -131,14 +152,18 @@ tvm kill "$signal2" >/dev/null
 signal2="$(wait_program TvSignal2.exe 2 "$signal2")"
 
 echo "== a lock ends TvWarden2 and clears the values; an unlock stamps"
+# The sessions of the age limits have served; the clock moves on from here.
+for session in 6 8 9; do
+    tvm reg del "$(key $session)" TvTokenId
+done
 tvm session lock 1 >/dev/null
 wait_gone 1 LogonTime
 [ -z "$(value 1 TvTokenId)$(value 1 TvTokenSlotNo)" ] || fail "the lock left token values"
 within 60 '[ -z "$(programs_in TvWarden2.exe 1)" ]' || fail "the lock left TvWarden2 running"
-before="$(date +%s)"
+tvm clock advance 100
 tvm session unlock 1 >/dev/null
-within 60 '[ -n "$(value 1 LogonTime)" ]' || true
-[ "$(value 1 LogonTime)" -ge "$before" ] || fail "the unlock did not stamp LogonTime"
+within 60 '[ "$(value 1 LogonTime)" = "$(tvm clock)" ]' ||
+    fail "the unlock stamped $(value 1 LogonTime), not the machine's time $(tvm clock)"
 [ -z "$(value 1 TvTokenId)" ] || fail "the unlock wrote token values"
 # The values go in order and stop at the first that is missing.
 tvm reg set "$(key 6)" TvTokenId 106
@@ -146,7 +171,11 @@ tvm reg del "$(key 6)" TvTokenId
 tvm session lock 6 >/dev/null
 tvm session lock 5 >/dev/null
 wait_gone 5 TvTokenId
-ticks 1
+# The service takes notices one at a time: once a later lock has cleared session 4, the locks
+# of sessions 5 and 6 are done.
+tvm reg set "$(key 4)" TvTokenId 104
+tvm session lock 4 >/dev/null
+wait_gone 4 TvTokenId
 [ -n "$(value 5 LogonTime)" ] || fail "session 5 lost LogonTime without TvTokenSlotNo"
 [ -n "$(value 6 TvTokenSlotNo)" ] || fail "session 6 lost TvTokenSlotNo without TvTokenId"
 [ -n "$(value 6 LogonTime)" ] || fail "session 6 lost LogonTime without TvTokenId"
@@ -164,10 +193,11 @@ for notice in connect:stamp disconnect:clear remote-connect:stamp remote-disconn
     [ -n "$warden7" ] || warden7="$(tvm run 7 "$PRODUCT_FOLDER/TvWarden2")"
     tvm reg set "$(key 7)" TvTokenId 107
     tvm reg set "$(key 7)" LogonTime 1000 --qword
-    before="$(date +%s)"
+    tvm clock advance 1
+    now="$(tvm clock)"
     tvm session "$event" 7 >/dev/null
     if [ "${notice#*:}" = stamp ]; then
-        within 60 "[ \"\$(value 7 LogonTime)\" -ge $before ]" || fail "$event did not stamp LogonTime"
+        within 60 "[ \"\$(value 7 LogonTime)\" = $now ]" || fail "$event did not stamp LogonTime $now"
         [ "$(value 7 TvTokenId)" = 107 ] || fail "$event removed TvTokenId"
         [ "$(programs_in TvWarden2.exe 7)" = "$warden7" ] || fail "$event ended TvWarden2"
     else
@@ -219,7 +249,9 @@ bind 1 -60
 lines="$(control -install)"
 [ "$lines" = "Tolvane2 service is installed
 Tolvane2 service is run" ] || fail "install in safe mode printed: $lines"
-ticks 3
+# Nothing answers or is probed in safe mode, so no tick can be counted: three periods of the
+# watchdog give it the time to show a restart on a quiet machine.
+sleep 3
 [ -z "$(programs_in TvWarden2.exe 1)" ] || fail "the watchdog restarted TvWarden2 in safe mode"
 # tvmachine drives the service through the same manager.
 tvm service stop 'Tolvane2 Service'

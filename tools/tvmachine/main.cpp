@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -33,15 +32,6 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-std::optional<uint32_t> ParseNumber(std::string_view text) {
-    uint32_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 }  // namespace tv::tvmachine
 
 int main(int argc, char** argv) {
@@ -59,27 +49,17 @@ int main(int argc, char** argv) {
         return argc < 2 ? 2 : 0;
     }
     static const std::map<std::string_view, int (*)(const Args&)> verbs = {
-        {"create", CreateVerb},
-        {"user", UserVerb},
-        {"session", SessionVerb},
-        {"reg", RegVerb},
-        {"setting", SettingVerb},
-        {"run", RunVerb},
-        {"ps", PsVerb},
-        {"kill", KillVerb},
-        {"wait", WaitVerb},
-        {"eventlog", EventlogVerb},
-        {"taskkill", Taskkill},
-        {"key", KeyVerb},
-        {"client", ClientVerb},
-        {"actions", ActionsVerb},
-        {"service", ServiceVerb},
-        {"cleanboot", CleanBootVerb},
-        {"toolruns", ToolrunsVerb},
-        {"icacls", Icacls},
-        {"wevtutil", Wevtutil},
-        {"desktop", DesktopVerb},
-        {"shellruns", ShellRunsVerb}};
+        {"create", CreateVerb},   {"user", UserVerb},
+        {"session", SessionVerb}, {"reg", RegVerb},
+        {"setting", SettingVerb}, {"run", RunVerb},
+        {"ps", PsVerb},           {"kill", KillVerb},
+        {"wait", WaitVerb},       {"eventlog", EventlogVerb},
+        {"taskkill", Taskkill},   {"key", KeyVerb},
+        {"client", ClientVerb},   {"actions", ActionsVerb},
+        {"service", ServiceVerb}, {"cleanboot", CleanBootVerb},
+        {"clock", ClockVerb},     {"toolruns", ToolrunsVerb},
+        {"icacls", Icacls},       {"wevtutil", Wevtutil},
+        {"desktop", DesktopVerb}, {"shellruns", ShellRunsVerb}};
     auto verb = verbs.find(argv[1]);
     if (verb == verbs.end()) {
         PrintUsage(stderr);

@@ -93,6 +93,16 @@ create refuses a folder that holds no machine, and writes nothing into it.
   cleanboot [MODE]
       Prints or sets how the machine was started, as GetSystemMetrics(SM_CLEANBOOT) reports it:
       0 normal, 1 safe mode, 2 safe mode with networking.
+  clock
+      Prints the machine's time of day in seconds since 1970: the held second, or the host's.
+  clock hold [SECONDS]
+      Holds the machine's time of day at SECONDS (default: the time now). Every program of the
+      machine then reads that second, as stamps, ages and records do, until the clock is moved
+      or released: a test decides exactly how old a stamp is, however fast the host runs.
+  clock advance SECONDS
+      Moves a held clock SECONDS on (back when negative).
+  clock release
+      The machine's time of day follows the host's again.
   shellruns
       Prints the programs opened through the shell and the taskkill runs, one per call:
       seconds since 1970, session, then "open", program, parameters (a program that names a

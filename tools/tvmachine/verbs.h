@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -25,6 +26,7 @@ int EventlogVerb(const Args& args);
 int ActionsVerb(const Args& args);
 int ServiceVerb(const Args& args);
 int CleanBootVerb(const Args& args);
+int ClockVerb(const Args& args);
 int ShellRunsVerb(const Args& args);
 
 // The machine's taskkill.exe: the same program started under that name.
@@ -36,6 +38,19 @@ std::string_view DefaultSettingsText();
 // Prints "tvmachine: MESSAGE" on stderr; returns the exit code 1.
 int Fail(const std::string& message);
 
-std::optional<uint32_t> ParseNumber(std::string_view text);
+// A decimal number of type T that is the whole text.
+template <typename T>
+std::optional<T> ParseWholeNumber(std::string_view text) {
+    T value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+inline std::optional<uint32_t> ParseNumber(std::string_view text) {
+    return ParseWholeNumber<uint32_t>(text);
+}
 
 }  // namespace tv::tvmachine
