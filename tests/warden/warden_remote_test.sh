@@ -45,11 +45,10 @@ tvm session lock 2 >/dev/null
 [ "$(exit_code "$pid")" = 0 ] || fail "lock: exit code"
 tvm session unlock 2 >/dev/null
 
-# The key pulled at the client: the key event acts at once (the next poll is a minute away).
-pid="$(TV_WARDEN_TIMINGS="first=300,next=60000,probe=100,attempts=1,openpause=10,exchange=500" \
+# The key pulled at the client: the key event acts at once (no poll comes for a minute).
+pid="$(TV_WARDEN_TIMINGS="first=60000,next=60000,probe=100,attempts=1,openpause=10,exchange=500" \
     start_warden 2)"
 wait_until 60 "[ -e '$mailslot' ]"
-sleep 0.6
 tvm client unplug 2 2147483647
 send_event disconnected
 [ "$(exit_code "$pid")" = 0 ] || fail "key event: exit code"
