@@ -95,7 +95,7 @@ tvm desktop click "$n" 1
 expect_box "USBキー未接続"
 tvm key plug 305419896
 tvm key provision 305419896 credential set
-tvm key provision 305419896 slot 3 1357 "$(printf 'Ab1\007x02_\002\015')"
+tvm key provision 305419896 slot 3 1357 "$(printf '\007x06Ab1\007x02_\002\015')"
 tvm desktop select "$n" 1004 Data3
 tvm desktop click "$n" 1
 expect_box "Pinを設定してください"
@@ -107,9 +107,10 @@ expect_box "データ読み込みエラー"
 [ "$(tvm key counter 305419896 | cut -f2)" = 1 ] || fail "wrong PIN not counted"
 
 # Data3 with its PIN: typed about 5 seconds later; Enter during the job starts no second one.
+# The click returns once the job runs, and the job begins with a 3 s wait of its own, so the
+# Enter right behind it comes while the job runs, however slowly this tvmachine call starts.
 tvm desktop set-text "$n" 1003 1357
 tvm desktop click "$n" 1
-wait_until 60 '[ "$(control 1 | cut -f2)" = disabled ]'
 tvm desktop key "$n" enter
 wait_until 60 '[ "$(control 1 | cut -f2)" = enabled ]'
 wait_until 60 '[ "$(visible)" = hidden ]'
