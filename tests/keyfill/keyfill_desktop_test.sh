@@ -142,7 +142,9 @@ wait_until 60 '[ "$(visible)" = visible ]'
 tvm desktop select "$n" 1004 Data2
 tvm desktop set-text "$n" 1003 1357
 tvm desktop click "$n" 1
-wait_until 60 '[ "$(control 1 | cut -f2)" = disabled ]'
+# The job's last key, then the button enabled again: a poll for the disabled button between
+# them could come after a quick job's end.
+wait_until 60 '[ "$(tvm desktop keys --session 1 | tail -1 | cut -f4,6)" = "0x5A${tab}up" ]'
 wait_until 60 '[ "$(control 1 | cut -f2)" = enabled ]'
 [ "$(tvm wait --timeout 60000 "$old_viewer" | cut -f2)" = 1 ] || fail "the running viewer was not ended by taskkill"
 runs="$(tvm shellruns | cut -f2-)"

@@ -26,6 +26,12 @@ while True:
     s.sendto(b"pong" if data[:4].lower() == b"ping" else data, sender)
 PY
 chmod +x "$folder/TvSignal2.exe"
+# A job's last key VK up, then the output button enabled again (a poll for the disabled button
+# between them could come after a quick job's end).
+wait_job_end() {
+    wait_until 60 '[ "$(tvm desktop keys --session 2 | tail -1 | cut -f4,6)" = "'"$1"'${tab}up" ]'
+    wait_until 60 '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = enabled ]'
+}
 
 background /dev/null "$clientpeer" --session 2
 wait_until 60 "[ -e '$TV_MACHINE/clientpeer/2' ]"
@@ -65,8 +71,7 @@ tvm desktop answer "$(echo "$box" | cut -f1)" ok
 
 tvm desktop set-text "$n" 1003 2580
 tvm desktop click "$n" 1
-wait_until 60 '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = disabled ]'
-wait_until 60 '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = enabled ]'
+wait_job_end 0x0D
 keys="$(tvm desktop keys --session 2 | cut -f4,6 | tr '\t\n' ': ')"
 case "$keys" in
 *"0x52:down 0x52:up 0x32:down 0x32:up 0x0D:down 0x0D:up ") ;;
@@ -94,8 +99,7 @@ tvm desktop command "$n" 160
 wait_until 60 'tvm desktop windows --session 2 | grep -q "^$n${tab}.*${tab}visible${tab}"'
 tvm desktop set-text "$n" 1003 2580
 tvm desktop click "$n" 1
-wait_until 60 '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = disabled ]'
-wait_until 60 '[ "$(tvm desktop controls "$n" | grep "^1$tab" | cut -f3)" = enabled ]'
+wait_job_end 0x4C
 keys="$(tvm desktop keys --session 2 | cut -f4,6 | tr '\t\n' ': ')"
 case "$keys" in
 *"0x4C:down 0x4C:up 0x4F:down 0x4F:up 0x43:down 0x43:up 0x41:down 0x41:up 0x4C:down 0x4C:up ") ;;
