@@ -154,6 +154,8 @@ def header():
         "// double; the echo is the challenge under the shipped AppLoginKey.\n",
         hex_constant("kAppLoginKey", APP_LOGIN_KEY),
         hex_constant("kChallenge", CHALLENGE),
+        hex_constant("kOwnPublicBlob", p521_public_blob(1)),
+        hex_constant("kPeerPublicBlob", p521_public_blob(2)),
         hex_constant("kAppLoginRequest", app_login_request()),
         "inline constexpr uint32_t kSessionId = 0x%08X;\n" % SESSION_ID,
         hex_constant("kAppLoginAnswer", app_login_answer()),
