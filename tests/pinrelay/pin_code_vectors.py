@@ -7,13 +7,14 @@ under {host word 0, host word 1, serial, access code}.
     pin_code_vectors.py --verify PIN FROM TO CODE SERIAL CIPHER HOST0 HOST1 ACCESS
         exits 0 when CODE is the code of PIN (its value) for a second in FROM..TO, made on a
         simulated key with that serial number and cipher key (16 bytes in hex, little-endian
-        words, as `tvmachine key plug --cipher` takes it); the code's line feed, as itself, as
-        "\\n" or cut off by the reader of a dialog field, is not looked at
+        words, as `tvmachine key plug --cipher` takes it); what follows the two numbers (the
+        line feed as a dialog field's reader gives it) is not looked at
 
     python3 tests/pinrelay/pin_code_vectors.py > tests/pinrelay/pin_code_vectors.h
 """
 
 import os
+import re
 import struct
 import sys
 
@@ -97,13 +98,13 @@ def header():
 
 def verify(args):
     pin, first, last = (int(a) for a in args[:3])
-    given = args[3].removesuffix("\\n").removesuffix("\n")
+    numbers = re.match(r"\d+-\d+", args[3])
     serial, cipher = int(args[4]), struct.unpack("<4I", bytes.fromhex(args[5]))
     host_words, access_code = (int(args[6]), int(args[7])), int(args[8])
     for t in range(first, last + 1):
         made = code(plain_block(pin, t), simulated_key_encipher, cipher, host_words, serial,
                     access_code)
-        if given == made:
+        if numbers and numbers.group() == made:
             print(f"the code of t={t}")
             return 0
     print(f"{args[3]!r} is no code of PIN {pin} for t in {first}..{last}")
