@@ -22,7 +22,6 @@ namespace {
 
 using platform::WindowHandle;
 
-constexpr unsigned kWmEndSession = 0x0016;
 constexpr unsigned kTrayCallback = platform::kWmApp + 10;
 constexpr unsigned kTrayIconId = 9500;
 constexpr char kClassName[] = "TvKeyfill";
@@ -86,7 +85,7 @@ class KeyfillDialog : public platform::DialogProcedure {
             case platform::kWmDestroy:
                 Destroy(dialog);
                 return 1;
-            case kWmEndSession:
+            case platform::kWmEndSession:
                 // The session ends and the program with it, without WM_DESTROY.
                 if (wParam != 0) {
                     StopTyping(state_);

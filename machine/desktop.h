@@ -127,6 +127,7 @@ std::optional<WindowRecord> ReadWindow(uintptr_t number);
 //   key W enter|esc     Enter or Esc in the dialog (IsDialogMessageW)
 //   command W ID        a menu command (WM_COMMAND from a menu)
 //   close W             the close box (WM_CLOSE)
+//   endsession W        the session ends (WM_ENDSESSION, wParam TRUE)
 //   tray W ID [MSG]     the tray icon ID of W right-clicked (its callback message with
 //                       WM_RBUTTONDOWN, then WM_RBUTTONUP), or only the mouse message MSG
 //   broadcast 0 NAME    the registered message NAME to every top-level window

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 
-#include "core/crypto/ecc_key_pair.h"
+#include "core/crypto/ecc_key_pair_posix.h"
 #include "core/crypto/little_endian.h"
 #include "core/crypto/openssl_handles.h"
 #include "core/crypto/secret_bytes.h"
@@ -64,6 +64,17 @@ bool ExportCoordinate(const EVP_PKEY* key, const char* name, uint8_t* to) {
 
 }  // namespace
 
+bool ExportP521PublicBlob(const EVP_PKEY* key, uint8_t (&blob)[kEccP521PublicBlobLength]) {
+    StoreLe32(blob, kEccP521PublicMagic);
+    StoreLe32(blob + 4, kEccP521KeyLength);
+    if (!ExportCoordinate(key, OSSL_PKEY_PARAM_EC_PUB_X, blob + 8) ||
+        !ExportCoordinate(key, OSSL_PKEY_PARAM_EC_PUB_Y, blob + 8 + kEccP521KeyLength)) {
+        ERR_clear_error();
+        return false;
+    }
+    return true;
+}
+
 // The key generation context on P-521 stands for the CNG provider handle.
 struct EccKeyPair::Backend {
     EvpPkeyCtxPtr generation;
@@ -102,12 +113,7 @@ int EccKeyPair::exportPublicBlob(ByteBuffer& out) {
         return 0;
     }
     uint8_t blob[kEccP521PublicBlobLength];
-    StoreLe32(blob, kEccP521PublicMagic);
-    StoreLe32(blob + 4, kEccP521KeyLength);
-    if (!ExportCoordinate(backend_->key.get(), OSSL_PKEY_PARAM_EC_PUB_X, blob + 8) ||
-        !ExportCoordinate(backend_->key.get(), OSSL_PKEY_PARAM_EC_PUB_Y,
-                          blob + 8 + kEccP521KeyLength)) {
-        ERR_clear_error();
+    if (!ExportP521PublicBlob(backend_->key.get(), blob)) {
         return 0;
     }
     return out.assign(sizeof blob, blob) ? 1 : 0;

@@ -344,6 +344,8 @@ void ProcessDesktop::Handle(const machine::DesktopRequest& request) {
         Dispatch(request.window, kWmCommand, uintptr_t(id), 0);
     } else if (request.verb == "close") {
         Dispatch(request.window, kWmClose, 0, 0);
+    } else if (request.verb == "endsession") {
+        Dispatch(request.window, kWmEndSession, 1, 0);
     } else if (request.verb == "tray") {
         for (const machine::TrayIconRecord& icon : machine::ReadTrayIcons()) {
             if (icon.owner == request.window && icon.id == unsigned(id)) {

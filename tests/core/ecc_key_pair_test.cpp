@@ -4,13 +4,18 @@
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
+#include <openssl/obj_mac.h>
+#include <openssl/param_build.h>
 #include <openssl/params.h>
 #include <openssl/sha.h>
 
 #include <vector>
 
+#include "core/crypto/ecc_key_pair_posix.h"
 #include "core/crypto/little_endian.h"
+#include "core/crypto/openssl_handles.h"
 #include "tests/core/buffer_bytes.h"
+#include "tests/interop/wire_vectors.h"
 
 namespace tv {
 namespace {
@@ -31,6 +36,69 @@ TEST(EccKeyPair, ExportsTheP521PublicBlob) {
     // Coordinates are below 2^521: the top 7 bits of each first byte are clear.
     EXPECT_EQ(blob[8] & 0xFE, 0);
     EXPECT_EQ(blob[74] & 0xFE, 0);
+}
+
+using GroupPtr = std::unique_ptr<EC_GROUP, OpenSslFree<EC_GROUP_free>>;
+using PointPtr = std::unique_ptr<EC_POINT, OpenSslFree<EC_POINT_free>>;
+using BuilderPtr = std::unique_ptr<OSSL_PARAM_BLD, OpenSslFree<OSSL_PARAM_BLD_free>>;
+using ParamsPtr = std::unique_ptr<OSSL_PARAM, OpenSslFree<OSSL_PARAM_free>>;
+
+// value times G on P-521, uncompressed (0x04, X, Y); empty when OpenSSL fails.
+std::vector<uint8_t> PublicPoint(const BIGNUM* value) {
+    const GroupPtr group(EC_GROUP_new_by_curve_name(NID_secp521r1));
+    const PointPtr point(group ? EC_POINT_new(group.get()) : nullptr);
+    if (!point || EC_POINT_mul(group.get(), point.get(), value, nullptr, nullptr, nullptr) != 1) {
+        return {};
+    }
+    std::vector<uint8_t> encoded(133);
+    const size_t length =
+        EC_POINT_point2oct(group.get(), point.get(), POINT_CONVERSION_UNCOMPRESSED, encoded.data(),
+                           encoded.size(), nullptr);
+    return length == encoded.size() ? encoded : std::vector<uint8_t>{};
+}
+
+// The key pair of a private value, made with OpenSSL's own calls.
+EvpPkeyPtr FixedKey(unsigned long value) {
+    const BignumPtr privateValue(BN_new());
+    if (!privateValue || BN_set_word(privateValue.get(), value) != 1) {
+        return nullptr;
+    }
+    const std::vector<uint8_t> point = PublicPoint(privateValue.get());
+    const BuilderPtr builder(OSSL_PARAM_BLD_new());
+    char group[] = "P-521";
+    if (point.empty() || !builder ||
+        OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, group, 0) != 1 ||
+        OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_PRIV_KEY, privateValue.get()) != 1 ||
+        OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point.data(),
+                                         point.size()) != 1) {
+        return nullptr;
+    }
+    const ParamsPtr params(OSSL_PARAM_BLD_to_param(builder.get()));
+    const EvpPkeyCtxPtr importer(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+    EVP_PKEY* key = nullptr;
+    if (!params || !importer || EVP_PKEY_fromdata_init(importer.get()) != 1 ||
+        EVP_PKEY_fromdata(importer.get(), &key, EVP_PKEY_KEYPAIR, params.get()) != 1) {
+        return nullptr;
+    }
+    return EvpPkeyPtr(key);
+}
+
+// appLogin's own blob for the fixed key of the wire vectors (the generator, private value 1)
+// and the peer's (its double) are the independent writer's bytes.
+TEST(EccKeyPair, ExportsTheBlobsOfTheWireVectors) {
+    struct Case {
+        unsigned long privateValue;
+        const char* blob;
+    };
+    const Case cases[] = {{1, vectors::kOwnPublicBlob}, {2, vectors::kPeerPublicBlob}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.privateValue);
+        const EvpPkeyPtr key = FixedKey(c.privateValue);
+        ASSERT_TRUE(key);
+        uint8_t blob[kEccP521PublicBlobLength];
+        ASSERT_TRUE(ExportP521PublicBlob(key.get(), blob));
+        EXPECT_EQ(std::vector<uint8_t>(std::begin(blob), std::end(blob)), vectors::Bytes(c.blob));
+    }
 }
 
 TEST(EccKeyPair, TwoPairsAgreeOnTheSessionKey) {

@@ -1,6 +1,7 @@
 // appLogin and the sealed envelope as an independent writer lays them out
 // (tests/interop/wire_vectors.py). ECDH and the IVs are random in a session, so the vectors fix
-// the public blobs, the challenge, the session key and the IV.
+// the public blobs, the challenge, the session key and the IV; the key pair's export of the
+// fixed blobs is held to the same vectors in ecc_key_pair_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ Challenge ChallengeOf(std::span<const uint8_t> bytes) {
 
 TEST(AppLoginVector, RequestOfTheTables) {
     const auto request = vectors::Bytes(vectors::kAppLoginRequest);
-    const auto ownBlob = std::span(request).subspan(8, kP521BlobSize);
+    const auto ownBlob = vectors::Bytes(vectors::kOwnPublicBlob);
     const Challenge challenge = ChallengeOf(vectors::Bytes(vectors::kChallenge));
     EXPECT_EQ(BuildAppLoginRequest(ownBlob, challenge), request);
 
@@ -60,7 +61,7 @@ TEST(AppLoginVector, AnswerOfTheTablesProvesTheLoginKey) {
     EXPECT_EQ(parsed->connstatus, 0);
     EXPECT_EQ(parsed->sessionId, vectors::kSessionId);
     ASSERT_TRUE(parsed->keyFits);
-    const auto peerBlob = std::span(answer).subspan(8, kP521BlobSize);
+    const auto peerBlob = vectors::Bytes(vectors::kPeerPublicBlob);
     EXPECT_EQ(Of(parsed->peerKey), Of(peerBlob));
 
     Challenge echo = parsed->echo;

@@ -16,20 +16,11 @@ from cryptography.hazmat.primitives import padding
 from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
-MASK = 0xFFFFFFFF
-DELTA = 0x9E3779B9
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from known_answers import M, xtea_encipher_bytes  # noqa: E402
+
 SESSION_ID = 0x5EED
 P521_MAGIC = 0x354B4345
-
-
-def xtea_encipher(block, key_words):
-    y, z = struct.unpack("<II", block)
-    total = 0
-    for _ in range(32):
-        y = (y + ((((z << 4) ^ (z >> 5)) + z) ^ (total + key_words[total & 3]))) & MASK
-        total = (total + DELTA) & MASK
-        z = (z + ((((y << 4) ^ (y >> 5)) + y) ^ (total + key_words[(total >> 11) & 3]))) & MASK
-    return struct.pack("<II", y, z)
 
 
 def setting(machine, name):
@@ -70,7 +61,7 @@ class Peer:
         self.session_key = hashlib.sha1(mine.exchange(ec.ECDH(), their)).digest()
         numbers = mine.public_key().public_numbers()
         my_blob = struct.pack("<II", P521_MAGIC, 66) + numbers.x.to_bytes(66, "big") + numbers.y.to_bytes(66, "big")
-        return struct.pack("<hIh", 0, SESSION_ID, len(my_blob)) + my_blob + xtea_encipher(challenge, self.login_key)
+        return struct.pack("<hIh", 0, SESSION_ID, len(my_blob)) + my_blob + xtea_encipher_bytes(challenge, self.login_key)
 
     def command(self, payload):
         (code,) = struct.unpack_from("<H", payload)
@@ -95,7 +86,7 @@ class Peer:
         if code == 10:
             serial, n = struct.unpack_from("<IH", payload, 2)
             words = struct.unpack_from("<%dI" % n, payload, 8)
-            return struct.pack("<h", 1) + struct.pack("<%dI" % n, *[w ^ MASK for w in words])
+            return struct.pack("<h", 1) + struct.pack("<%dI" % n, *[w ^ M for w in words])
         raise ValueError("unknown command %d" % code)
 
     def answer(self, request):

@@ -8,17 +8,8 @@ import struct
 import sys
 import time
 
-MASK = 0xFFFFFFFF
-DELTA = 0x9E3779B9
-
-
-def xtea_encipher(y, z, key):
-    total = 0
-    for _ in range(32):
-        y = (y + ((((z << 4) ^ (z >> 5)) + z) ^ (total + key[total & 3]))) & MASK
-        total = (total + DELTA) & MASK
-        z = (z + ((((y << 4) ^ (y >> 5)) + y) ^ (total + key[(total >> 11) & 3]))) & MASK
-    return struct.pack("<II", y, z)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from known_answers import M, xtea_encipher_bytes  # noqa: E402
 
 
 def main():
@@ -48,14 +39,15 @@ def main():
 
     key = struct.unpack("<4I", bytes.fromhex(read("settings", "EventKey")))
     code = int(read("settings", "KeyDisconnectedCode"))
-    tick = (time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000000) & MASK
+    tick = (time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000000) & M
+    message = struct.pack("<II", tick, code)
     wrong_key = tuple(k ^ 1 for k in key)
     path = os.path.join(machine, "mailslots", str(session), "tvwarden2_vonel", "%09d" % session)
     slot = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
     slot.connect(path)
-    slot.send(xtea_encipher(tick, code, wrong_key))
-    slot.send(xtea_encipher(tick, code, key))
-    slot.send(xtea_encipher(tick, code, key))
+    slot.send(xtea_encipher_bytes(message, wrong_key))
+    slot.send(xtea_encipher_bytes(message, key))
+    slot.send(xtea_encipher_bytes(message, key))
     print("mailslot: one foreign and two valid messages written", flush=True)
 
 

@@ -51,6 +51,18 @@ inline constexpr char kKeyEventMessage[] = "d7446a88870a9c7c";
 // double; the echo is the challenge under the shipped AppLoginKey.
 inline constexpr char kAppLoginKey[] = "5b1e93c07a2f4d6816c8e0b95a3d72f4";
 inline constexpr char kChallenge[] = "0f1e2d3c4b5a6978";
+inline constexpr char kOwnPublicBlob[] =
+    "45434b354200000000c6858e06b70404e9cd9e3ecb662395b4429c648139053f"
+    "b521f828af606b4d3dbaa14b5e77efe75928fe1dc127a2ffa8de3348b3c1856a"
+    "429bf97e7e31c2e5bd66011839296a789a3bc0045c8a5fb42c7d1bd998f54449"
+    "579b446817afbd17273e662c97ee72995ef42640c550b9013fad0761353c7086"
+    "a272c24088be94769fd16650";
+inline constexpr char kPeerPublicBlob[] =
+    "45434b354200000000433c219024277e7e682fcb288148c282747403279b1ccc"
+    "06352c6e5505d769be97b3b204da6ef55507aa104a3a35c5af41cf2fa364d60f"
+    "d967f43e3933ba6d783d00f4bb8cc7f86db26700a7f3eceeeed3f0b5c6b5107c"
+    "4da97740ab21a29906c42dbbb3e377de9f251f6b93937fa99a3248f4eafcbe95"
+    "edc0f4f71be356d661f41b02";
 inline constexpr char kAppLoginRequest[] =
     "000000000e008c0045434b354200000000c6858e06b70404e9cd9e3ecb662395"
     "b4429c648139053fb521f828af606b4d3dbaa14b5e77efe75928fe1dc127a2ff"

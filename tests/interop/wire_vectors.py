@@ -6,14 +6,18 @@ keys, IVs, ticks) make every answer a constant.
   wire_vectors.py            prints wire_vectors.h, the header the C++ tests check against
   wire_vectors.py --check H  fails unless H is exactly what this writer prints
 """
+import os
 import struct
 import sys
 
 from cryptography.hazmat.primitives.asymmetric import ec
 
-# The independent client-side peer's XTEA (key words little-endian) and AES-256-CBC (PKCS#7, a
-# key shorter than 32 bytes laid over 32 bytes of 0xFF).
-from independent_peer import aes, xtea_encipher
+# The independent client-side peer's AES-256-CBC (PKCS#7, a key shorter than 32 bytes laid over
+# 32 bytes of 0xFF).
+from independent_peer import aes
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from known_answers import logon_record, xtea_encipher_bytes  # noqa: E402
 
 # Installation settings as shipped (resources/installation_settings.txt).
 EVENT_KEY = bytes.fromhex("c47a0e1d9f3b5286a1d40c7e6b2f9385")
@@ -38,12 +42,6 @@ RECORD_DOMAIN = "VONEL"
 QUERY_SESSION = 0x01020304
 
 
-def logon_record():
-    serial, sid, domain = (t.encode("ascii") for t in (RECORD_SERIAL, RECORD_SID, RECORD_DOMAIN))
-    return (b"ping" + struct.pack("<i", len(serial)) + serial + struct.pack("<h", RECORD_SLOT) +
-            struct.pack("<i", len(sid)) + sid + struct.pack("<i", len(domain)) + domain)
-
-
 def administrator_query():
     return b"req5" + struct.pack("<I", QUERY_SESSION)
 
@@ -65,8 +63,8 @@ EVENT_TICK = 0x12345678
 
 
 def key_event_message():
-    return xtea_encipher(struct.pack("<II", EVENT_TICK, KEY_DISCONNECTED_CODE),
-                         struct.unpack("<4I", EVENT_KEY))
+    return xtea_encipher_bytes(struct.pack("<II", EVENT_TICK, KEY_DISCONNECTED_CODE),
+                               struct.unpack("<4I", EVENT_KEY))
 
 
 # appLogin and the sealed envelope. The own key is the P-521 generator (private value 1), the
@@ -87,7 +85,7 @@ def app_login_request():
 def app_login_answer():
     blob = p521_public_blob(2)
     return (struct.pack("<hIh", 0, SESSION_ID, len(blob)) + blob +
-            xtea_encipher(CHALLENGE, struct.unpack("<4I", APP_LOGIN_KEY)))
+            xtea_encipher_bytes(CHALLENGE, struct.unpack("<4I", APP_LOGIN_KEY)))
 
 
 def sealed_request():
@@ -135,7 +133,8 @@ def header():
         "inline constexpr int16_t kRecordSlot = %d;\n" % RECORD_SLOT,
         'inline constexpr char kRecordSid[] = "%s";\n' % RECORD_SID,
         'inline constexpr char kRecordDomain[] = "%s";\n' % RECORD_DOMAIN,
-        hex_constant("kLogonRecord", logon_record()),
+        hex_constant("kLogonRecord",
+                     logon_record(RECORD_SERIAL, RECORD_SLOT, RECORD_SID, RECORD_DOMAIN)),
         "inline constexpr uint32_t kQuerySession = 0x%08X;\n" % QUERY_SESSION,
         hex_constant("kAdministratorQuery", administrator_query()),
         "\n",
@@ -155,6 +154,8 @@ def header():
         "// double; the echo is the challenge under the shipped AppLoginKey.\n",
         hex_constant("kAppLoginKey", APP_LOGIN_KEY),
         hex_constant("kChallenge", CHALLENGE),
+        hex_constant("kOwnPublicBlob", p521_public_blob(1)),
+        hex_constant("kPeerPublicBlob", p521_public_blob(2)),
         hex_constant("kAppLoginRequest", app_login_request()),
         "inline constexpr uint32_t kSessionId = 0x%08X;\n" % SESSION_ID,
         hex_constant("kAppLoginAnswer", app_login_answer()),

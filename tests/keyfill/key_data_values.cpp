@@ -14,14 +14,18 @@ void AddPinKey(std::vector<std::pair<std::string, std::string>>& texts, const st
     texts.emplace_back(name + "CodeAddend", std::to_string(parts.codeAddend));
 }
 
+PinKeyParts PartsOf(const uint32_t (&parts)[4]) {
+    return {parts[0], parts[1], parts[2], parts[3]};
+}
+
 }  // namespace
 
 KeyMemorySettings TestKeyMemorySettings() {
     KeyMemorySettings settings;
-    settings.pinMax = {0x01020304, 0x11111111, 0xA0B0C0D0, 0x00000777};
-    settings.pinCounter = {0x55AA55AA, 0x22222222, 0x0F0E0D0C, 0x00000999};
-    settings.slotKeyConstant = 0xC3;
-    settings.slotIvConstant = 0x5E;
+    settings.pinMax = PartsOf(vectors::kPinMaxParts);
+    settings.pinCounter = PartsOf(vectors::kPinCounterParts);
+    settings.slotKeyConstant = vectors::kSlotKeyConstant;
+    settings.slotIvConstant = vectors::kSlotIvConstant;
     std::copy_n(kTestEmptySlotPin, sizeof kTestEmptySlotPin, settings.emptySlotPin.begin());
     return settings;
 }

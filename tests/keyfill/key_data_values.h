@@ -8,15 +8,17 @@
 #include <utility>
 #include <vector>
 
+#include "key_memory_vectors.h"
 #include "keyfill/key_memory_format.h"
 #include "machine/simulated_key.h"
 
 namespace tv::test {
 
-constexpr int32_t kTestAccessCode = 4711;
+constexpr int32_t kTestAccessCode = vectors::kAccessCode;
 constexpr char kTestEmptySlotPin[] = "24681357";
 
-// The installation settings of the key memory as the tests set them.
+// The installation settings of the key memory as the tests set them: the inputs of the known
+// answers (key_memory_vectors.h).
 KeyMemorySettings TestKeyMemorySettings();
 // The same as installation settings: name, text.
 std::vector<std::pair<std::string, std::string>> TestKeyMemorySettingTexts();

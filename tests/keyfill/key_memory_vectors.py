@@ -13,7 +13,7 @@ from cryptography.hazmat.primitives import padding
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from known_answers import M, emit, xtea_encipher  # noqa: E402
+from known_answers import M, emit, simulated_key_encipher, xtea_encipher  # noqa: E402
 
 SERIAL = 0x0A1B2C3D
 ACCESS_CODE = 4711
@@ -32,17 +32,6 @@ SLOTS = [
     # A PIN longer than 30 bytes and the longest text: 195 bytes of plaintext.
     (8, b"123456789012345678901234567890XYZ", bytes(0x21 + i % 94 for i in range(192))),
 ]
-
-
-def key_encipher(v, k):
-    """The simulated key's block cipher: eight rounds of a keyed mix."""
-    def mix(w, key):
-        return ((((w << 5) & M) ^ (w >> 3)) + (w ^ key)) & M
-    a, b = v
-    for r in range(8):
-        a = (a + mix(b, k[r & 3])) & M
-        b = (b + mix(a, k[(r + 1) & 3])) & M
-    return a, b
 
 
 def pin_key(parts):
@@ -68,7 +57,7 @@ def composed(text):
 def slot_words(n, pin, plain):
     head = bytearray(plain)
     for at in range(0, 192, 8):
-        block = key_encipher(struct.unpack_from("<2I", head, at), KEY_CIPHER)
+        block = simulated_key_encipher(struct.unpack_from("<2I", head, at), KEY_CIPHER)
         struct.pack_into("<2I", head, at, *block)
     padder = padding.PKCS7(128).padder()
     padded = padder.update(bytes(head)) + padder.finalize()

@@ -61,18 +61,6 @@ standin::SimulatedKey VectorKey() {
     return key;
 }
 
-TEST(KeyMemoryVectors, TheTestSettingsAreTheVectorsInputs) {
-    const KeyMemorySettings settings = test::TestKeyMemorySettings();
-    const auto parts = [](const PinKeyParts& p) {
-        return std::vector<uint32_t>{p.constant0, p.serialAddend, p.constant2, p.codeAddend};
-    };
-    EXPECT_EQ(parts(settings.pinMax), Of(v::kPinMaxParts));
-    EXPECT_EQ(parts(settings.pinCounter), Of(v::kPinCounterParts));
-    EXPECT_EQ(settings.slotKeyConstant, v::kSlotKeyConstant);
-    EXPECT_EQ(settings.slotIvConstant, v::kSlotIvConstant);
-    EXPECT_EQ(test::kTestAccessCode, v::kAccessCode);
-}
-
 // The PIN keys from the installation settings as keyfill loads them, and the words under them.
 TEST(KeyMemoryVectors, PinKeysAndWordsFromTheSettings) {
     test::KeyDataMachine machine(KeyPlace::Local);

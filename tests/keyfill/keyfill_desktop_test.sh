@@ -2,8 +2,8 @@
 # keyfill on the simulated desktop, driven through `tvmachine desktop` as a user would: the
 # hidden panel and its tray menu (on the right button's release only), the second instance, the
 # four warnings, Data3 read with its PIN and typed 5 seconds later, Enter during a job, a run
-# command, Caps Lock, another program's password field, Esc, the close box and "終了" during a
-# job. Runs on the machine of with_machine.sh (console session 1).
+# command, Caps Lock, another program's password field, Esc, the close box, "終了" and the
+# session's end during a job. Runs on the machine of with_machine.sh (console session 1).
 # usage: keyfill_desktop_test.sh TVMACHINE KEYFILL TEST_DIALOG
 set -eu
 TVMACHINE="$1"
@@ -183,23 +183,41 @@ tvm kill "$other" >/dev/null
 # "終了" while a job holds Ctrl down in a wait ends the program and takes the tray icon away;
 # the job's end steps still let every key that went down go up, and nothing more is typed.
 tvm key provision 305419896 slot 4 1357 "$(printf '\021\007x20a\021')"
-before="$(tvm desktop keys --session 1 | wc -l)"
 job_keys() {
     tvm desktop keys --session 1 | tail -n +$((before + 1)) | cut -f4,6
 }
-tvm desktop command "$n" 160
-wait_until 60 '[ "$(visible)" = visible ]'
-tvm desktop select "$n" 1004 Data4
-tvm desktop set-text "$n" 1003 1357
-tvm desktop click "$n" 1
-wait_until 60 'job_keys | grep -q "^0x11${tab}down$"'
+# Every key of the job that went down went up.
+all_up() {
+    job_keys | awk -F'\t' '{ held[$1] += $2 == "down" ? 1 : -1 }
+        END { for (key in held) if (held[key] != 0) exit 1 }'
+}
+# Data4 from the shown panel; returns once the job holds Ctrl down in its wait.
+start_ctrl_job() {
+    before="$(tvm desktop keys --session 1 | wc -l)"
+    tvm desktop command "$n" 160
+    wait_until 60 '[ "$(visible)" = visible ]'
+    tvm desktop select "$n" 1004 Data4
+    tvm desktop set-text "$n" 1003 1357
+    tvm desktop click "$n" 1
+    wait_until 60 'job_keys | grep -q "^0x11${tab}down$"'
+}
+start_ctrl_job
 tvm desktop command "$n" 105
 [ "$(tvm wait --timeout 60000 "$pid" | cut -f2)" = 0 ] || fail "exit code"
-job_keys | awk -F'\t' '{ held[$1] += $2 == "down" ? 1 : -1 }
-    END { for (key in held) if (held[key] != 0) exit 1 }' ||
-    fail "a key left down by \"終了\" during a job: $(job_keys | tr '\t\n' ': ')"
+all_up || fail "a key left down by \"終了\" during a job: $(job_keys | tr '\t\n' ': ')"
 job_keys | grep -q "^0x41$tab" && fail "typed on after \"終了\": $(job_keys | tr '\t\n' ': ')"
 # The other program was ended from outside: its icon stays, as on Windows; keyfill's is gone.
 tvm desktop tray --session 1 | cut -f1 | grep -qx "$n" && fail "tray icon left"
 tvm desktop tray --session 1 | cut -f1 | grep -qx "$m" || fail "the ended program's icon was dropped"
+
+# The session ends (WM_ENDSESSION) while a job holds Ctrl down in the same wait: every key that
+# went down comes up, and nothing more is typed.
+pid="$(tvm run 1 "$keyfill")"
+n="$(tvm desktop wait-window --session 1 --class tvkeyfill --timeout 30000 | cut -f1)"
+start_ctrl_job
+tvm desktop end-session "$n"
+# Unless the job stops, Ctrl comes up only after the wait and "a".
+wait_until 60 all_up "a key still down 60 s after the session's end"
+job_keys | grep -q "^0x41$tab" && fail "typed on after the session's end: $(job_keys | tr '\t\n' ': ')"
+tvm kill "$pid" >/dev/null
 echo PASS

@@ -9,33 +9,17 @@
 namespace tv::pinrelay {
 namespace {
 
-// XTEA (Needham and Wheeler, 32 cycles) written out again here, so the test does not check
-// the code with itself.
-void ReferenceXtea(uint32_t v[2], const uint32_t k[4]) {
-    uint32_t v0 = v[0], v1 = v[1], sum = 0;
-    for (unsigned i = 0; i < 32; i++) {
-        v0 += (((v1 << 4) ^ (v1 >> 5)) + v1) ^ (sum + k[sum & 3]);
-        sum += 0x9E3779B9;
-        v1 += (((v0 << 4) ^ (v0 >> 5)) + v0) ^ (sum + k[(sum >> 11) & 3]);
-    }
-    v[0] = v0;
-    v[1] = v1;
-}
-
-// The fake key's own cipher: any mix the test can compute itself.
+// The fake key's own cipher: any mix the test can compute itself (pin_code_vectors.py writes
+// it again for the known codes).
 void FakeKeyCipher(uint32_t block[2]) {
     block[0] ^= 0xA5A5A5A5u;
     block[1] = (block[1] << 7 | block[1] >> 25) + 0x01020304u;
 }
 
-constexpr uint32_t kHostWord0 = 0x11111111u;
-constexpr uint32_t kHostWord1 = 0x22222222u;
-constexpr int32_t kAccessCode = 7351;
-
 // One fake key library per test; the functions below reach it through this pointer.
 struct FakeKeys {
     int16_t count = 1;
-    int32_t serial = 305419896;
+    int32_t serial = vectors::kSerial;
     int16_t encipherResult = 1;
     bool hasAccessCode = true;
     bool hasHostWords = true;
@@ -71,11 +55,11 @@ PinSources FakeSources() {
         },
         [](int32_t code, uint16_t key, uint16_t port) {
             NoteCall();
-            return code == kAccessCode && key == 1 && port == 85 ? g_keys->serial : -1;
+            return code == vectors::kAccessCode && key == 1 && port == 85 ? g_keys->serial : -1;
         },
         [](int32_t code, uint32_t block[2], uint16_t key, uint16_t port) {
             NoteCall();
-            if (code != kAccessCode || key != 1 || port != 85) {
+            if (code != vectors::kAccessCode || key != 1 || port != 85) {
                 return int16_t(-2);
             }
             g_keys->plainSeen[0] = block[0];
@@ -92,13 +76,13 @@ PinSources FakeSources() {
             if (!g_keys->hasAccessCode) {
                 return std::nullopt;
             }
-            return kAccessCode;
+            return vectors::kAccessCode;
         },
         []() -> std::optional<HostWords> {
             if (!g_keys->hasHostWords) {
                 return std::nullopt;
             }
-            return HostWords{kHostWord0, kHostWord1};
+            return HostWords{vectors::kHostWord0, vectors::kHostWord1};
         },
         [] { return g_keys->now; },
     };
@@ -119,61 +103,20 @@ class PinCodeTest : public ::testing::Test {
     FakeKeys keys_;
 };
 
-// The code computed from scratch: plain block, the key's cipher, XTEA under the host key.
-std::string ExpectedCode(uint64_t pinValue, uint32_t t, uint32_t serial) {
-    uint32_t block[2] = {t, uint32_t(pinValue + t % 100000000u)};
-    FakeKeyCipher(block);
-    const uint32_t key[4] = {kHostWord0, kHostWord1, serial, uint32_t(kAccessCode)};
-    ReferenceXtea(block, key);
-    return std::to_string(block[0]) + "-" + std::to_string(block[1]) + "\n";
-}
-
-TEST_F(PinCodeTest, CodeMatchesAnIndependentComputation) {
-    struct Case {
-        const char* pin;
-        int64_t now;
-        uint64_t pinValue;       // the PIN as a number
-        uint32_t expectedWord1;  // the plain block's word 1 that the key receives
-    };
-    const Case cases[] = {
-        {"0", 1700000000, 0, 0},  // PIN 0: word 1 is t mod 100000000 = 0
-        {"0", 1712345678, 0, 12345678},
-        {"1234", 1712345678, 1234, 12346912},
-        {"4294967000", 1712345678, 4294967000u, 12345382},  // wraps modulo 2^32
-        {"4294967295", 1799999999, 4294967295u, 99999998},
-        {"12345678901", 1712345678, 4294967295u, 12345677},  // 11 digits: 4294967295
-        {"99999999999999999999999", 1712345678, 4294967295u, 12345677},
-        {"   42", 1712345678, 42, 12345720},  // leading blanks skipped
-        {"42abc", 1712345678, 42, 12345720},  // stops at the first non-digit
-        {"0042", 1712345678, 42, 12345720},
-        {"5", 4294967296 + 7, 5, 12},  // only the low 32 bits of the time count
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pin);
-        keys_ = FakeKeys{};
-        keys_.now = c.now;
-        const PinResult result = Generate(c.pin);
-        ASSERT_EQ(result.outcome, PinOutcome::Generated);
-        EXPECT_EQ(keys_.plainSeen[0], uint32_t(c.now));
-        EXPECT_EQ(keys_.plainSeen[1], c.expectedWord1);
-        EXPECT_EQ(result.code, ExpectedCode(c.pinValue, uint32_t(c.now), uint32_t(keys_.serial)));
-        EXPECT_EQ(keys_.inits, 1);
-        EXPECT_EQ(keys_.releases, 1);
-    }
-}
-
-// Codes worked out by pin_code_vectors.py, with the fake key and host words of this file.
+// The codes that pin_code_vectors.py works out with this file's fake key: the plain block the
+// key receives and the code text.
 TEST_F(PinCodeTest, CodesMatchKnownAnswers) {
-    static_assert(vectors::kHostWord0 == kHostWord0 && vectors::kHostWord1 == kHostWord1 &&
-                  vectors::kAccessCode == kAccessCode);
     for (const auto& v : vectors::kCodes) {
         SCOPED_TRACE(v.pin);
         keys_ = FakeKeys{};
-        keys_.serial = vectors::kSerial;
         keys_.now = v.time;
         const PinResult result = Generate(v.pin);
         ASSERT_EQ(result.outcome, PinOutcome::Generated);
+        EXPECT_EQ(keys_.plainSeen[0], uint32_t(v.time));
+        EXPECT_EQ(keys_.plainSeen[1], v.word1);
         EXPECT_EQ(result.code, v.code);
+        EXPECT_EQ(keys_.inits, 1);
+        EXPECT_EQ(keys_.releases, 1);
     }
 }
 

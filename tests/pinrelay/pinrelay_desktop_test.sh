@@ -3,15 +3,20 @@
 # language from its own INI file and the user's UI language, the messages of every failed
 # generation in both languages, a code that a verifier accepts, the key-in with its pacing, a
 # second instance, Enter and Esc. Runs on the machine of with_machine.sh.
-# usage: pinrelay_desktop_test.sh TVMACHINE PINRELAY CODE_CHECK
+# usage: pinrelay_desktop_test.sh TVMACHINE PINRELAY PYTHON
 set -eu
 TVMACHINE="$1"
 program="$2"
-code_check="$3"
+python="$3"
 . "$(dirname "$0")/../support/kit.sh"
 tab="$(printf '\t')"
 
-tvm key plug 305419896
+# The key's own cipher key is the test's, so the known-answer writer can make its codes.
+cipher=0f1e2d3c4b5a69788796a5b4c3d2e1f0
+plug_key() {
+    tvm key plug 305419896 --cipher "$cipher"
+}
+plug_key
 # The user-interface language of the machine's users: Japanese or German.
 set_ui() {
     printf '%s' "$1" >"$TV_MACHINE/machine/ui_language"
@@ -112,7 +117,8 @@ wait_keys 2
 [ "$(keys_of)" = "0x0D down 0x0D up " ] || fail "key-in without a code: $(keys_of)"
 stop
 
-# A code: Enter in the PIN field generates it; a verifier finds PIN and time in it.
+# A code: Enter in the PIN field generates it; it is the known-answer writer's code of the PIN
+# for a second of the generation, on this key with the machine's settings.
 start 1
 tvm desktop set-text "$n" 1006 0123456789
 before="$(date +%s)"
@@ -124,8 +130,10 @@ case "$first_code" in
 *-*\\n) ;;
 *) fail "code text: '$first_code'" ;;
 esac
-"$code_check" 123456789 "$before" "$after" "$first_code" >/dev/null ||
-    fail "the verifier refuses $first_code"
+"$python" "$(dirname "$0")/pin_code_vectors.py" --verify 123456789 "$before" "$after" \
+    "$first_code" 305419896 "$cipher" "$(tvm setting get PinRelayHostWord0)" \
+    "$(tvm setting get PinRelayHostWord1)" "$(tvm setting get KeyAccessCode)" >/dev/null ||
+    fail "$first_code is not the code of the PIN between $before and $after"
 
 # Key-in after a code: digits, keypad minus, digits, line feed, Enter, each down 25 ms up
 # 25 ms, read from the recorded offsets.
@@ -184,7 +192,7 @@ check_messages() {
     tvm key unplug 305419896
     tvm desktop click "$n" 1
     expect_box "$session" "$5"
-    tvm key plug 305419896
+    plug_key
     [ "$(code)" = "$good" ] || fail "code field changed by a failed generation"
     stop
 }

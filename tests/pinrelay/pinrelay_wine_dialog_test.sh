@@ -1,16 +1,16 @@
 #!/bin/sh
 # pinrelay.exe under wine64 on a private Xvfb display, driven from outside by tvwindriver: the
 # dialog with its Japanese and its English texts (lang of its own INI file), Enter with an empty
-# PIN shows "Enter PIN" in a box it owns, a code from the stand-in key that a verifier accepts,
-# Esc ends it with 0.
+# PIN shows "Enter PIN" in a box it owns, a code from the stand-in key that is the known-answer
+# writer's code of the PIN for a second of the generation, Esc ends it with 0.
 # Screenshots of each language's dialog, box and code are saved as PNG.
-# usage: pinrelay_wine_dialog_test.sh WINE PINRELAY_EXE USBKEY_DLL CODE_CHECK_EXE DRIVER_EXE
+# usage: pinrelay_wine_dialog_test.sh WINE PINRELAY_EXE USBKEY_DLL PYTHON DRIVER_EXE
 #        SCREENSHOT_DIR
 set -eu
 wine="$1"
 program="$2"
 usbkey="$3"
-code_check="$4"
+python="$4"
 driver="$5"
 shots="$6"
 tab="$(printf '\t')"
@@ -21,9 +21,15 @@ wine_gui_start
 
 # The program beside the key library, one key on it, and the settings it reads.
 mkdir -p "$work/app"
-cp "$program" "$usbkey" "$code_check" "$work/app/"
-printf 'code 7351\n305419896 00112233445566778899aabbccddeeff %08200d\n' 0 >"$work/app/usbkeys.txt"
-for setting in KeyAccessCode=7351 PinRelayHostWord0=2471865493 PinRelayHostWord1=1093577326; do
+cp "$program" "$usbkey" "$work/app/"
+serial=305419896
+cipher=00112233445566778899aabbccddeeff
+access_code=7351
+host_word0=2471865493
+host_word1=1093577326
+printf 'code %s\n%s %s %08200d\n' "$access_code" "$serial" "$cipher" 0 >"$work/app/usbkeys.txt"
+for setting in KeyAccessCode="$access_code" PinRelayHostWord0="$host_word0" \
+    PinRelayHostWord1="$host_word1"; do
     wine_reg 'HKLM\SOFTWARE\Vonel\tolvane2\Settings' /v "${setting%%=*}" /t REG_SZ /d "${setting#*=}"
 done
 
@@ -55,8 +61,9 @@ check() {
     within 60 '[ -n "$(control_text 1003)" ]' || true
     after="$(date +%s)"
     code="$(control_text 1003)"
-    "$wine" "$work/app/$(basename "$code_check")" 1234 "$before" "$after" "$code" >/dev/null ||
-        fail "the verifier refuses the code '$code' ($1)"
+    "$python" "$(dirname "$0")/pin_code_vectors.py" --verify 1234 "$before" "$after" "$code" \
+        "$serial" "$cipher" "$host_word0" "$host_word1" "$access_code" >/dev/null ||
+        fail "'$code' is not the code of the PIN between $before and $after ($1)"
     shoot "pinrelay_$1_code"
 
     end_by_command "$hwnd" 2 0

@@ -1,5 +1,7 @@
 // The logon record and the administrator query as an independent writer lays them out
-// (tests/interop/wire_vectors.py): the service must read and write the same bytes.
+// (tests/interop/wire_vectors.py): the service must read those bytes. The service writes no
+// records; the logon component does (on the simulated machine its stand-in logonstub), and the
+// tests' own composer, which makes the records of the other service tests, must make the same.
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from known_answers import logon_record as record  # noqa: E402
+
 TOOL = os.environ["TVMACHINE"]
 ADDRESS = (os.environ["TV_LOOPBACK"], 57987)
 PRODUCT = os.environ["PRODUCT_FOLDER"]
@@ -25,12 +28,6 @@ def tm(*args):
 def fail(message):
     print("FAIL:", message)
     sys.exit(1)
-
-
-def record(serial, slot, sid, domain, tag=b"ping"):
-    serial, sid, domain = serial.encode(), sid.encode(), domain.encode()
-    return (tag + struct.pack("<i", len(serial)) + serial + struct.pack("<h", slot) +
-            struct.pack("<i", len(sid)) + sid + struct.pack("<i", len(domain)) + domain)
 
 
 def exchange(datagram, wait=5.0, connected=False):

@@ -423,6 +423,14 @@ int CloseVerb(const DesktopArgs& args) {
     return window ? SendRequest(*window, "close", "", "") : 1;
 }
 
+int EndSessionVerb(const DesktopArgs& args) {
+    if (args.words.size() != 1) {
+        return Usage();
+    }
+    auto window = WindowArg(args.words[0]);
+    return window ? SendRequest(*window, "endsession", "", "") : 1;
+}
+
 int CommandVerb(const DesktopArgs& args) {
     if (args.words.size() != 2 || !ParseNumber(args.words[1])) {
         return Usage();
@@ -602,6 +610,7 @@ int DesktopVerb(const Args& args) {
         {"click", ClickVerb},
         {"key", KeyVerb},
         {"close", CloseVerb},
+        {"end-session", EndSessionVerb},
         {"command", CommandVerb},
         {"menu", MenuVerb},
         {"tray", TrayVerb},
@@ -658,6 +667,10 @@ void PrintDesktopUsage(std::FILE* out) {
       (IDCANCEL) in a visible dialog.
   desktop close WINDOW
       The close box (WM_CLOSE).
+  desktop end-session WINDOW
+      The session ends: WM_ENDSESSION with wParam TRUE, as Windows sends it to every top-level
+      window at a log-off or shut-down, hidden ones too. The machine does not end the program
+      afterwards, as Windows would; `kill` does.
   desktop command WINDOW ID
       A menu command (WM_COMMAND); closes the popup menu the window tracks.
   desktop menu WINDOW
@@ -679,9 +692,9 @@ void PrintDesktopUsage(std::FILE* out) {
       down|up, the character of a Unicode input (U+XXXX) or -.
   desktop work-area LEFT TOP RIGHT BOTTOM
       Sets the desktop's work area in pixels (default 0 0 1024 728).
-  Requests to a program (set-text, select, click, key, close, command, tray-click) return once
-  the program has taken them; what it does then shows in the listings. A window that owns an
-  open message box takes none: answer the box first.
+  Requests to a program (set-text, select, click, key, close, end-session, command, tray-click)
+  return once the program has taken them; what it does then shows in the listings. A window
+  that owns an open message box takes none: answer the box first.
 )",
         out);
 }

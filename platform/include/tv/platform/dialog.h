@@ -22,6 +22,7 @@ namespace tv::platform {
 inline constexpr unsigned kWmNull = 0x0000;
 inline constexpr unsigned kWmDestroy = 0x0002;
 inline constexpr unsigned kWmClose = 0x0010;
+inline constexpr unsigned kWmEndSession = 0x0016;
 inline constexpr unsigned kWmInitDialog = 0x0110;
 inline constexpr unsigned kWmCommand = 0x0111;
 inline constexpr unsigned kWmTimer = 0x0113;
@@ -45,8 +46,8 @@ inline constexpr int CommandCode(uintptr_t wParam) {
 
 // A dialog's procedure. The backends call it on the dialog's thread for every message of the
 // dialog: WM_INITDIALOG, WM_COMMAND (buttons, Enter = the default button or IDOK, Esc = IDCANCEL,
-// menu commands), WM_CLOSE (the close box), WM_TIMER, WM_DESTROY, posted and registered
-// messages, the tray icon's callback message.
+// menu commands), WM_CLOSE (the close box), WM_ENDSESSION (the session ends), WM_TIMER,
+// WM_DESTROY, posted and registered messages, the tray icon's callback message.
 class DialogProcedure {
   public:
     virtual ~DialogProcedure() = default;
