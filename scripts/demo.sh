@@ -198,8 +198,14 @@ tvm actions | local_times
 echo "-- event log (Logprov: event id 3 = the workstation was locked; texts: key serial | slot)"
 printf 'time\tsource\ttype\tevent id\ttexts\n'
 tvm eventlog | local_times
-records="$(tvm eventlog | grep -c "	Logprov	information	3	" || true)"
-[ "$records" = 2 ] || fail "$records lock records in the event log, 2 expected"
+# Each pulled key has its record. A poll of TvWarden2 that comes between the key event's lock
+# and the end that the lock notice brings decides once more, as two deciders may, so a session
+# can have two.
+for key in "$alice_key" "$bob_key"; do
+    tvm eventlog | grep -q "	Logprov	information	3	$key | 1\$" || fail "no lock record of key $key"
+done
+[ "$(tvm eventlog | grep -vc "	Logprov	information	3	\($alice_key\|$bob_key\) | 1\$" || true)" = 0 ] ||
+    fail "the event log holds other records"
 
 step "keyfill types Data slot 3 of alice's key into her desktop"
 tvm session unlock 1 >/dev/null
@@ -269,7 +275,7 @@ echo
 echo "== summary"
 echo "The service bound a console and a remote-desktop logon, kept TvWarden2 and TvSignal2"
 echo "running there (a killed TvWarden2 was started again), and locked each session when its"
-echo "key was pulled (two records in the event log through the publisher that logsetup"
+echo "key was pulled (a record of each key in the event log through the publisher that logsetup"
 echo "installed); keyfill typed a Data slot and pinrelay keyed in a one-time code on alice's"
 echo "desktop; the service was stopped and removed."
 printf '%s\n' "${steps[@]}"
