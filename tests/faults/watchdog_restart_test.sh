@@ -88,7 +88,9 @@ remote_signal="$(listener 2 TvSignal2.exe)"
 tvm client unplug 2 2002
 wait_long "grep -qx 'detectToken fSucc TRUE' '$TV_MACHINE/logs/$remote_signal'"
 wait_long "locked 2"
-[ "$(tvm eventlog | grep -c "${tab}Logprov${tab}information${tab}3${tab}2002 | 1$")" = 1 ] ||
+# A poll between the key event's lock and TvWarden2's end by the lock notice may decide once
+# more, as two deciders may: at least one record.
+tvm eventlog | grep -q "${tab}Logprov${tab}information${tab}3${tab}2002 | 1$" ||
     fail "no lock record of key 2002: $(tvm eventlog)"
 
 [ "$(control -stop)" = "Tolvane2 service is stopped" ] || fail "the service did not stop"
