@@ -130,7 +130,7 @@ TEST_F(PinCodeTest, SameSecondGivesTheSameCodeAndTheNextSecondAnother) {
     EXPECT_EQ(first.back(), '\n');
 }
 
-TEST_F(PinCodeTest, SerialAndHostWordsChangeTheCode) {
+TEST_F(PinCodeTest, TheKeySerialChangesTheCode) {
     const std::string base = Generate("2468").code;
     keys_.serial = 305419897;
     EXPECT_NE(Generate("2468").code, base);
