@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 
-#include "core/crypto/ecc_key_pair_posix.h"
+#include "core/crypto/openssl_public_blob.h"
 #include "core/crypto/little_endian.h"
 #include "core/crypto/openssl_handles.h"
 #include "core/crypto/secret_bytes.h"

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "core/crypto/ecc_key_pair_posix.h"
+#include "core/crypto/openssl_public_blob.h"
 #include "core/crypto/little_endian.h"
 #include "core/crypto/openssl_handles.h"
 #include "tests/core/buffer_bytes.h"
