@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <new>
 
-#include "core/crypto/openssl_public_blob.h"
 #include "core/crypto/little_endian.h"
 #include "core/crypto/openssl_handles.h"
+#include "core/crypto/openssl_public_blob.h"
 #include "core/crypto/secret_bytes.h"
 
 namespace tv {

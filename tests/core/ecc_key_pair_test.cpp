@@ -11,9 +11,9 @@
 
 #include <vector>
 
-#include "core/crypto/openssl_public_blob.h"
 #include "core/crypto/little_endian.h"
 #include "core/crypto/openssl_handles.h"
+#include "core/crypto/openssl_public_blob.h"
 #include "tests/core/buffer_bytes.h"
 #include "tests/interop/wire_vectors.h"
 
