@@ -1,5 +1,6 @@
 # The one rule of the installation settings file, for every build step that reads it:
-# - UTF-8, with or without the byte-order mark that Notepad writes; LF or CRLF line ends.
+# - UTF-8, with or without the byte-order mark that Notepad writes; LF or CRLF line ends, and
+#   no other CR nor any NUL byte.
 # - Blank lines and lines whose first non-blank character is # are left out.
 # - Every other line is NAME=VALUE. NAME is letters, digits and _, and given once, ignoring
 #   case as the registry does. VALUE is at most 510 printable ASCII characters (space to ~),
@@ -24,9 +25,7 @@ endfunction()
 # What is wrong with BYTE, which is no printable ASCII.
 function(tv_describe_setting_byte byte out)
   string(HEX "${byte}" hex)
-  if(hex STREQUAL "0d")
-    set(${out} "a CR inside the line (a CR may only end a line, before its LF)" PARENT_SCOPE)
-  elseif(hex MATCHES "^[89a-f]")
+  if(hex MATCHES "^[89a-f]")
     set(${out} "a character above 0x7F (byte 0x${hex}): the Windows reader reads ASCII only"
         PARENT_SCOPE)
   else()
@@ -59,15 +58,22 @@ function(tv_read_installation_settings file prefix)
       string(SUBSTRING "${text}" ${end} -1 text)
     endif()
     set(where "${file}:${number}:")
-    # CMake's regular expressions end at a NUL byte: it is looked for in the hexadecimal form.
+    # Not even a comment may hold a NUL byte or a lone CR: either could hide a setting's line.
+    # CMake's regular expressions end at a NUL byte, so it is looked for in hexadecimal.
     string(HEX "${line}" hex)
-    if(hex MATCHES "^(..)*00")
-      if(line MATCHES "^([A-Za-z0-9_]+)=")
-        tv_refuse_settings("${where}" "${CMAKE_MATCH_1}: a NUL byte in the value")
-      endif()
-      tv_refuse_settings("${where}" "a NUL byte")
-    endif()
     string(REGEX REPLACE "\r$" "" line "${line}")
+    set(why "")
+    if(hex MATCHES "^(..)*00")
+      set(why "a NUL byte")
+    elseif(line MATCHES "\r")
+      set(why "a CR inside the line (a CR may only end a line, before its LF)")
+    endif()
+    if(NOT why STREQUAL "")
+      if(line MATCHES "^([A-Za-z0-9_]+)=")
+        set(why "${CMAKE_MATCH_1}: ${why}")
+      endif()
+      tv_refuse_settings("${where}" "${why}")
+    endif()
     if(line MATCHES "^[ \t]*(#|$)")
       continue()
     endif()

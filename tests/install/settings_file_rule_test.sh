@@ -50,9 +50,11 @@ refused "1: A: a character above 0x7F (byte 0xc3): the Windows reader reads ASCI
     'A=caf\303\251\n'
 refused "1: A: 511 characters, more than the 510 that the Windows reader reads back" \
     'A=%sx\n' "$x510"
-refused "2: B: a NUL byte in the value" 'A=1\nB=x\000y\n'
+refused "2: B: a NUL byte" 'A=1\nB=x\000y\n'
 refused "1: a NUL byte" '# a comment\000\nA=1\n'
-refused "1: A: a CR inside the line (a CR may only end a line, before its LF)" 'A=1\rB=2\n'
+cr="a CR inside the line (a CR may only end a line, before its LF)"
+refused "1: A: $cr" 'A=1\rB=2\n'
+refused "1: $cr" '# a comment\rKeyAccessCode=7351\nA=1\n'
 refused "1: A: a control character (byte 0x09)" 'A=a\tb\n'
 refused "1: ' A' is no setting name: letters, digits and _ only" ' A=1\n'
 refused "1: 'A ' is no setting name: letters, digits and _ only" 'A =1\n'
