@@ -2,13 +2,15 @@
 # AES-256-CBC (PKCS#7) under the installation settings LogTemplateKey and LogTemplateIv and
 # writes the Base64 text (lines of 64 characters) as a C++ source.
 #   cmake -DSOURCE=manifest.xml -DSETTINGS=installation_settings.txt -DOUTPUT=out.cpp -P this
-file(STRINGS ${SETTINGS} key_line REGEX "^LogTemplateKey=[0-9a-fA-F]+$")
-file(STRINGS ${SETTINGS} iv_line REGEX "^LogTemplateIv=[0-9a-fA-F]+$")
-string(REGEX REPLACE "^LogTemplateKey=" "" key "${key_line}")
-string(REGEX REPLACE "^LogTemplateIv=" "" iv "${iv_line}")
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/installation_settings_file.cmake)
+tv_read_installation_settings(${SETTINGS} settings)
+set(key "${settings_VALUE_LogTemplateKey}")
+set(iv "${settings_VALUE_LogTemplateIv}")
 string(LENGTH "${key}" key_length)
 string(LENGTH "${iv}" iv_length)
-if(NOT key_length EQUAL 64 OR NOT iv_length EQUAL 32)
+if(NOT key MATCHES "^[0-9a-fA-F]*$" OR NOT iv MATCHES "^[0-9a-fA-F]*$" OR
+   NOT key_length EQUAL 64 OR NOT iv_length EQUAL 32)
   message(FATAL_ERROR "${SETTINGS}: LogTemplateKey needs 32 bytes and LogTemplateIv 16 bytes")
 endif()
 find_program(OPENSSL_TOOL openssl REQUIRED)

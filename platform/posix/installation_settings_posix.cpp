@@ -11,9 +11,10 @@ namespace tv::platform {
 namespace {
 
 // The file's bytes read straight into the one text returned: a stream would leave copies of
-// a secret in buffers freed without a wipe.
+// a secret in buffers freed without a wipe. The open does not block, so a FIFO or a device in
+// the folder is refused by its type instead of holding the reader.
 std::optional<std::string> ReadWhole(const std::string& path) {
-    const machine::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const machine::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;

@@ -3,7 +3,8 @@
 # its own: it is a "Windows Registry Editor Version 5.00" file (UTF-16LE with its byte-order
 # mark), `reg import ... /reg:64` takes it, and the suite's own settings reader reads every value
 # of the settings file back. A second file, made by the same build step from values with
-# backslashes, double quotes and semicolons, reads back as those values stand.
+# backslashes, double quotes and semicolons and from the longest value, reads back as those
+# values stand.
 # usage: settings_registry_test.sh WINE READBACK_EXE REG_FILE SETTINGS_FILE CMAKE GENERATOR
 set -eu
 wine="$1"

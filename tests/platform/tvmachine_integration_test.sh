@@ -1,7 +1,8 @@
 #!/bin/sh
 # tvmachine end to end: two machines side by side, each with console session 1 of alice and
-# remote-desktop session 2 of bob; SessionData values, a lock notice reaching a program of
-# session 1, a program of session 2 found in the process list and ended with exit code 0.
+# remote-desktop session 2 of bob; SessionData values and settings (none in a FIFO or a folder),
+# a lock notice reaching a program of session 1, a program of session 2 found in the process
+# list and ended with exit code 0.
 # usage: tvmachine_integration_test.sh TVMACHINE NOTICE_LISTENER SLEEPER
 set -eu
 TVMACHINE="$1"
@@ -63,6 +64,15 @@ on "$m1" reg get "$data\\1" TvTokenId 2>/dev/null && fail "deleted value still t
 on "$m1" setting set KeyAccessCode 4242
 [ "$(on "$m1" setting get KeyAccessCode)" = 4242 ] || fail "setting set"
 [ "$(on "$m2" setting get KeyAccessCode)" != 4242 ] || fail "machine 2 shares settings"
+# A setting that is no regular file, a FIFO or a folder, is not set: its reader does not wait.
+mkfifo "$m1/settings/Fifo"
+mkdir "$m1/settings/Folder"
+for name in Fifo Folder; do
+    said="$(TV_MACHINE="$m1" timeout 60 "$TVMACHINE" setting get "$name" 2>&1)" && code=0 || code=$?
+    [ "$code" != 124 ] || fail "setting get $name still read after 60 s"
+    [ "$code" = 1 ] && [ "$said" = "tvmachine: no setting $name" ] ||
+        fail "setting get $name: exit code $code, said '$said'"
+done
 
 # A lock of session 1 reaches the listening program of session 1, not the other machine's.
 log1="$m1/listener.log"

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/channel/rdt_channel.h"
 #include "machine/device_notice.h"
 #include "machine/machine.h"
 #include "machine/unix_address.h"
@@ -27,8 +28,8 @@ using machine::UniqueFd;
 // Windows 8 and later, then before 8.
 constexpr const char* kTokenChannels[] = {"Tolvane2", "tolvn32"};
 constexpr const char* kNoticeChannels[] = {"Tolvane2Evt", "tolvnEv"};
-constexpr size_t kMaxRequest = 1600;
-constexpr size_t kMaxControl = 2048;
+// A raw notice's request holds the largest message in hexadecimal and every option.
+constexpr size_t kMaxControl = 4096;
 constexpr int kBacklog = 8;
 
 UniqueFd BoundSocket(const std::string& path, int type) {
@@ -109,7 +110,7 @@ void PeerServer::accept(int listener, std::vector<UniqueFd>& into) {
 }
 
 void PeerServer::serveToken(int fd) {
-    std::vector<uint8_t> request(kMaxRequest);
+    std::vector<uint8_t> request(kMaxChannelMessage);
     ssize_t got = ::recv(fd, request.data(), request.size(), MSG_DONTWAIT);
     if (got <= 0) {
         if (got == 0 || (errno != EAGAIN && errno != EINTR)) {

@@ -17,17 +17,9 @@ constexpr const char* kFolders[] = {
     "notices/service", "locks",    "mailslots",     "channels", "logs",     "temp"};
 
 bool WriteDefaultSettings() {
-    std::string_view text = DefaultSettingsText();
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        size_t equals = line.find('=');
-        if (line.empty() || line.front() == '#' || equals == std::string_view::npos) {
-            continue;
-        }
-        if (!WriteMachineFile(MachinePath("settings/" + std::string(line.substr(0, equals))),
-                              line.substr(equals + 1))) {
+    for (const DefaultSetting& setting : DefaultSettings()) {
+        if (!WriteMachineFile(MachinePath("settings/" + std::string(setting.name)),
+                              setting.value)) {
             return false;
         }
     }

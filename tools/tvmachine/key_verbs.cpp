@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/channel/rdt_channel.h"
+#include "core/crypto/aes_cbc_rules.h"
 #include "key_memory_verbs.h"
 #include "machine/device_notice.h"
 #include "machine/key_store.h"
@@ -99,28 +101,55 @@ int Read(const KeyStore& store, const Args& args) {
     return 0;
 }
 
+// The peer's notice on the channel: u32, 16-byte IV, s32 length and the plaintext sealed with
+// PKCS#7 padding, which always adds to it; unsealed, the plaintext alone.
+size_t NoticeSize(size_t plaintext, bool unsealed) {
+    constexpr size_t kNoticeHeader = 24;
+    return unsealed ? plaintext
+                    : kNoticeHeader + (plaintext / kAesBlockLength + 1) * kAesBlockLength;
+}
+
 // notice SESSION HEX [--wrong-key] [--length N] [--unsealed]: the peer's control request
-// "notice HEX[ wrong-key][ length=N][ unsealed]".
+// "notice HEX[ wrong-key][ length=N][ unsealed]", for a notice that fits one channel message.
 int RawNotice(uint32_t session, const Args& args) {
-    if (!platform::ParseSettingBytes(args[2])) {
+    auto plaintext = platform::ParseSettingBytes(args[2]);
+    if (!plaintext) {
         return Fail("the plaintext is hexadecimal bytes");
     }
-    std::string request = "notice " + std::string(args[2]);
+    bool wrongKey = false;
+    bool unsealed = false;
+    std::optional<std::string_view> length;
     for (size_t i = 3; i < args.size(); ++i) {
-        int32_t length = 0;
+        int32_t number = 0;
         const std::string_view value = i + 1 < args.size() ? args[i + 1] : std::string_view();
-        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
         if (args[i] == "--wrong-key") {
-            request += " wrong-key";
+            wrongKey = true;
         } else if (args[i] == "--unsealed") {
-            request += " unsealed";
+            unsealed = true;
         } else if (args[i] == "--length" && !value.empty() && error == std::errc() &&
                    end == value.data() + value.size()) {
-            request += " length=" + std::string(value);
+            length = value;
             ++i;
         } else {
             return Fail("usage: client notice SESSION HEX [--wrong-key] [--length N] [--unsealed]");
         }
+    }
+    const size_t size = NoticeSize(plaintext->size(), unsealed);
+    if (size > kMaxChannelMessage) {
+        return Fail("a notice of " + std::to_string(size) +
+                    " bytes does not fit one channel message (at most " +
+                    std::to_string(kMaxChannelMessage) + " bytes)");
+    }
+    std::string request = "notice " + std::string(args[2]);
+    if (wrongKey) {
+        request += " wrong-key";
+    }
+    if (length) {
+        request += " length=" + std::string(*length);
+    }
+    if (unsealed) {
+        request += " unsealed";
     }
     return machine::SendClientPeerControl(session, request)
                ? 0
@@ -170,7 +199,8 @@ void PrintKeyUsage(std::FILE* out) {
       The peer sends one notice whose plaintext is the bytes HEX (hexadecimal, "" for none),
       sealed under a wrong key with --wrong-key, its length field N (signed decimal) with
       --length; with --unsealed the bytes HEX alone are the whole channel message (an empty
-      message for ""): for testing the readers.
+      message for ""): for testing the readers. A notice that does not fit one channel
+      message (1600 bytes; sealed, 24 bytes more and the padding) is refused.
       (The peer: clientpeer --session SESSION [--fault NAME] [--names version|all], started
       by the test or script; it offers the channel names of the machine's Windows version.)
 )",

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,13 @@ int ShellRunsVerb(const Args& args);
 int Taskkill(const Args& args);
 
 void PrintUsage(std::FILE* out);
-std::string_view DefaultSettingsText();
+
+struct DefaultSetting {
+    std::string_view name;
+    std::string_view value;
+};
+// The installation settings as shipped, in their file's order.
+std::span<const DefaultSetting> DefaultSettings();
 
 // Prints "tvmachine: MESSAGE" on stderr; returns the exit code 1.
 int Fail(const std::string& message);
